@@ -1,0 +1,16 @@
+#include "interface/host_routines.h"
+
+namespace swfilter {
+
+SwRoutine NoOpRoutine() { return reinterpret_cast<SwRoutine>(&VwDoSpecial); }
+
+void InstallRoutine(ProcBlock &block, int16_t number, SwRoutine routine) {
+    if (number < 1 || number > SW_ROUTINE_COUNT) return;
+    block.rtns[RoutineSlot(number)] = routine != nullptr ? routine : NoOpRoutine();
+}
+
+void ResetRoutines(ProcBlock &block) {
+    for (SwRoutine &slot : block.rtns) slot = NoOpRoutine();
+}
+
+}  // namespace swfilter

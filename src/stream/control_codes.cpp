@@ -1,0 +1,33 @@
+#include "stream/control_codes.h"
+
+namespace swfilter {
+
+void SkipCountedBytes(ReadContext &rc) {
+    // The count is a byte; at the end of data the mark counts as -1.
+    int16_t n = static_cast<int16_t>(GetByte(rc.reader));
+    SkipBytes(rc.reader, n);
+}
+
+void PutSpaceCode(ReadContext &rc, bool takesColumn) {
+    OutChar(rc.block, 0x20);
+    if (takesColumn) rc.AdvanceColumn();
+}
+
+void PutCodeSpecial(ReadContext &rc) { OutSpecial(rc.block, 3); }
+
+void EndDocument(ReadContext &rc) {
+    rc.save.modeFlags |= kDocEnd;
+    rc.breakKind = 2;
+    rc.EndLine();
+}
+
+void SkipFixedBytes(ReadContext &rc, int16_t n) { SkipBytes(rc.reader, n); }
+
+void ReadLiteral(ReadContext &rc) {
+    // The byte after FF is never a code or a line end; the end of data is
+    // no character at all.
+    uint16_t c = GetByte(rc.reader);
+    if (c != kEndOfData) OutChar(rc.block, c);
+}
+
+}  // namespace swfilter

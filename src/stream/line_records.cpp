@@ -1,0 +1,87 @@
+#include "stream/line_records.h"
+
+#include "stream/header_footer.h"
+
+namespace swfilter {
+
+namespace {
+
+enum LineKind : uint8_t { kPlainLine = 0, kFirstLine = 1 };
+constexpr uint8_t kTakesIndent = 0x01;  // lineFlags: the line carries the first-line indent
+
+}  // namespace
+
+void ReadLineEnd(ReadContext &rc) {
+    SaveArea &s = rc.save;
+    if ((s.modeFlags & kHfFirst) && s.hfRemaining == 0) EndFirstText(rc);
+
+    bool inDefinition = (s.modeFlags & (kHfFirst | kHfSecond)) != 0;
+    if (!inDefinition) {
+        if (rc.InLineMode()) rc.keepLineMode = true;
+        rc.lineEndSeen = true;
+        if ((s.modeFlags & kHfText) && s.hfRemaining == 0) EndTextBlock(rc);
+    }
+
+    // A 0x00 in a definition's text ends a line only when something stands
+    // on it, unless the call has already passed a real line end.
+    bool textLine = (s.modeFlags & kHfText) && rc.hfLineBytes > 1;
+    if (!rc.tenByteText && (rc.lineEndSeen || textLine)) rc.EndLine();
+    rc.hfLineBytes = 0;
+
+    if ((s.modeFlags & kHfSecond) && s.hfRemaining == 0) EndDefinition(rc);
+}
+
+void ReadLineRecord(ReadContext &rc) {
+    SaveArea &s = rc.save;
+    StreamBuffer &r = rc.reader;
+    s.modeFlags |= kLineMode;
+
+    uint8_t lineKind = static_cast<uint8_t>(GetByte(r));
+    GetWord(r);
+    GetWord(r);
+    uint16_t levelWord = GetWord(r);
+    GetByte(r);
+    uint8_t padOption = static_cast<uint8_t>(GetByte(r));
+    uint8_t lineFlags = static_cast<uint8_t>(GetByte(r));
+    rc.levelIndex = static_cast<uint8_t>(levelWord - 1);
+    rc.doc.lineFlags = lineFlags;
+
+    // Leading spaces: up to the left margin after a layout record on this
+    // line, or the first-line indent.
+    if (lineKind == kPlainLine && padOption == 0 && rc.layoutRightCol != kNoLayoutRightCol)
+        PutRepeated(rc, static_cast<int16_t>(s.leftCol - rc.layoutRightCol), 0x20);
+    else if (lineKind == kFirstLine && s.indentCol != 0 && (lineFlags & kTakesIndent))
+        PutRepeated(rc, static_cast<int16_t>(s.indentCol - s.leftCol), 0x20);
+
+    // A break code right behind the record belongs to it.
+    uint16_t next = GetByte(r);
+    if (next == 0xEA || next == 0xEB || next == 0xF2)
+        s.modeFlags |= kExtraBreak;
+    else
+        UngetByte(r);
+}
+
+void ReadHardBreak(ReadContext &rc) {
+    if (rc.InLineMode()) {
+        rc.save.modeFlags |= kExtraBreak;
+        return;
+    }
+    OutSpecial(rc.block, 4);
+    rc.EndLine();
+}
+
+void ReadSoftBreak(ReadContext &rc) {
+    if (rc.InLineMode()) rc.save.modeFlags |= kExtraBreak;
+}
+
+void ReadParagraphEnd(ReadContext &rc) {
+    SaveArea &s = rc.save;
+    s.levelCount = 0;
+    if (rc.levelIndex < kLevelCount) s.levelCols[rc.levelIndex] = 0;
+    if (rc.InLineMode())
+        rc.AdvanceColumn();
+    else
+        rc.EndLine();
+}
+
+}  // namespace swfilter
