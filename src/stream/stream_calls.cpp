@@ -5,6 +5,7 @@
 #include "format/prelude.h"
 #include "input/stream_buffer.h"
 #include "interface/host_routines.h"
+#include "layout/rulers.h"
 #include "stream/proc_block.h"
 
 using namespace swfilter;
@@ -68,6 +69,12 @@ SW_EXPORT uint16_t SW_CALL VwStreamTell(StreamBuffer *reader, ProcBlock *block) 
 
 SW_EXPORT uint16_t SW_CALL VwStreamSeek(StreamBuffer *reader, ProcBlock *block) {
     block->doc.reader = reader;
+    // The overflow ruler holds whichever late ruler was read last; bring
+    // back the one current at the saved position.
+    if (CurrentRulerIsRecordedOverflow(*block)) {
+        SeekStream(*reader, block->doc.rulerPos[block->save.rulerIndex], 0);
+        ReadRuler(*reader, *block);
+    }
     SeekStream(*reader, block->save.savedPos, 0);
     return 0;
 }
