@@ -1,0 +1,50 @@
+// One-call conversions of a document held in memory, for tests and
+// embedders:
+//
+//   swhost::FilterLibrary filter = swhost::FilterLibrary::Load(path);
+//   std::string trace = swhost::TraceOf(filter, {0x41, 0x42, 0xEE});
+//
+//   swhost::DriveOptions options;
+//   options.breakEvery = 1;
+//   std::string text = swhost::TextOf(filter, bytes, options);
+#ifndef SWHOST_CONVERT_H
+#define SWHOST_CONVERT_H
+
+#include "swhost/drive.h"
+#include "swhost/filter_library.h"
+#include "swhost/sinks.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace swhost {
+
+struct Conversion {
+    std::string output; // all the sink wrote, also when the drive failed
+    DriveResult result;
+};
+
+// Drives `bytes` (through a MemoryHostFile) into a sink of `format`.
+Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
+                   const DriveOptions &options = {});
+
+// Thrown by TraceOf and TextOf when the drive does not end normally.
+class DriveError : public std::runtime_error {
+public:
+    DriveError(const std::string &message, DriveResult result)
+        : std::runtime_error(message), result(std::move(result)) {}
+    DriveResult result;
+};
+
+// The host trace of `bytes`, exactly as `swconv --to trace` prints it.
+std::string TraceOf(const FilterLibrary &filter, std::vector<uint8_t> bytes,
+                    const DriveOptions &options = {});
+// The plain text of `bytes`, as `swconv --to text` prints it.
+std::string TextOf(const FilterLibrary &filter, std::vector<uint8_t> bytes,
+                   const DriveOptions &options = {});
+
+} // namespace swhost
+
+#endif

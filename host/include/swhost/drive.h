@@ -1,0 +1,57 @@
+// The drive: one document through the filter, call by call, reported to a
+// Sink. The order of calls is the host trace's contract.
+#ifndef SWHOST_DRIVE_H
+#define SWHOST_DRIVE_H
+
+#include "swhost/filter_library.h"
+#include "swhost/sink.h"
+
+#include <cstdint>
+#include <string>
+
+namespace swhost {
+
+// The user words the drive installs; every routine must receive them.
+constexpr uint32_t kUser1 = 0x55AA0001;
+constexpr uint32_t kUser2 = 0x55AA0002;
+// The word at byte 0 of the FileInfo, which the filter must leave alone.
+constexpr uint32_t kFileInfoMarker = 0xDEADBEEF;
+// VwStreamRead calls short of the end after which a filter counts as stuck.
+constexpr uint64_t kDefaultMaxReads = 10'000'000;
+
+struct DriveOptions {
+    // Every breakEvery-th OutBreak within one VwStreamRead call returns
+    // breakValue, the others 0; 0 means OutBreak always returns 0.
+    uint32_t breakEvery = 0;
+    uint32_t breakValue = 1;
+    // Save a position after VwStreamSection and after every VwStreamRead
+    // that did not end the document; when the document has ended, go back
+    // to each in turn for one VwStreamRead.
+    bool revisit = false;
+    uint64_t maxReads = kDefaultMaxReads;
+};
+
+enum class DriveStatus {
+    kOk,
+    kNoBlock,  // VwAllocProc gave null
+    kNoReader, // VwLocalUp gave a null reader
+    kRunaway,  // maxReads VwStreamRead calls without the end of the document
+};
+
+struct DriveResult {
+    DriveStatus status = DriveStatus::kOk;
+    std::string error; // one line for the user; empty when ok
+    bool ok() const { return status == DriveStatus::kOk; }
+};
+
+// Runs the whole document sequence of VwAllocProc .. VwFreeProc over `file`.
+// Several drives may run at once on different threads (each finds its own
+// session through a thread-local pointer), each with its own file and sink.
+// An exception from the sink ends the document: the block and reader are
+// released and the exception is rethrown.
+DriveResult Drive(const FilterLibrary &filter, HostFile *file, Sink &sink,
+                  const DriveOptions &options = {});
+
+} // namespace swhost
+
+#endif

@@ -1,0 +1,108 @@
+// HostFile implementations: the filter reads documents only through these.
+#ifndef SWHOST_HOST_FILE_H
+#define SWHOST_HOST_FILE_H
+
+#include <swfilter/swfilter.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace swhost {
+
+// Thrown when a file cannot be opened; the message names the file and why.
+class HostFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Both classes below embed the HostFile table as their first member and
+// recover themselves from the pointer the filter passes back, so they stay
+// standard-layout and never move (the filter keeps the pointer).
+//
+// Shared behaviour: seek origin 0 takes the position as absolute, 1 and 2 as
+// a signed offset from the current position and from the end; any other
+// origin, or a result below 0 or above 0xFFFFFFFF, fails. Seeking past the
+// end is allowed; reads there deliver 0. Every status is 0 or 1 (failure).
+
+// A HostFile over a file descriptor; reads deliver what one read() gives.
+class PosixHostFile {
+public:
+    // Opens `path` read-only. Throws HostFileError, also for a directory.
+    static std::unique_ptr<PosixHostFile> Open(const std::string &path);
+    // Takes over an open descriptor (closed by the destructor).
+    explicit PosixHostFile(int fd);
+    ~PosixHostFile();
+    PosixHostFile(const PosixHostFile &) = delete;
+    PosixHostFile &operator=(const PosixHostFile &) = delete;
+
+    HostFile *get() { return &ops_; }
+    int fd() const { return fd_; }
+
+private:
+    static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered);
+    static int32_t SW_CALL Seek(HostFile *self, int32_t origin, uint32_t position);
+    static int32_t SW_CALL Tell(HostFile *self, uint32_t *position);
+
+    HostFile ops_;
+    int fd_;
+};
+
+// One call that the filter made on a MemoryHostFile, as logged.
+struct HostFileCall {
+    enum Kind { kRead, kSeek, kTell };
+    Kind kind;
+    int32_t origin;    // seek: the origin given; otherwise 0
+    uint32_t argument; // read: the count asked; seek: the position given
+    uint32_t result;   // read: bytes delivered; tell: position told; seek: 0
+    int32_t status;
+    bool operator==(const HostFileCall &other) const;
+};
+
+// A HostFile over bytes in memory, with a log of the calls made on it and
+// switchable failures, for tests of how a reader uses its file.
+class MemoryHostFile {
+public:
+    explicit MemoryHostFile(std::vector<uint8_t> bytes = {});
+    MemoryHostFile(const MemoryHostFile &) = delete;
+    MemoryHostFile &operator=(const MemoryHostFile &) = delete;
+
+    HostFile *get() { return &ops_; }
+
+    const std::vector<uint8_t> &bytes() const { return bytes_; }
+    uint64_t position() const { return position_; }
+    // Moves the position as another user of the file would, unlogged.
+    void MoveTo(uint64_t position) { position_ = position; }
+
+    // Failing operations return status 1 (a read then delivers 0) and leave
+    // the position alone.
+    void FailReads(bool fail) { failReads_ = fail; }
+    void FailSeeks(bool fail) { failSeeks_ = fail; }
+    void FailTells(bool fail) { failTells_ = fail; }
+    // Caps the bytes one read delivers (0: no cap), to imitate short reads.
+    void LimitReadsTo(uint32_t maxBytes) { readLimit_ = maxBytes; }
+
+    const std::vector<HostFileCall> &calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+
+private:
+    static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered);
+    static int32_t SW_CALL Seek(HostFile *self, int32_t origin, uint32_t position);
+    static int32_t SW_CALL Tell(HostFile *self, uint32_t *position);
+
+    HostFile ops_;
+    std::vector<uint8_t> bytes_;
+    uint64_t position_;
+    bool failReads_;
+    bool failSeeks_;
+    bool failTells_;
+    uint32_t readLimit_;
+    std::vector<HostFileCall> calls_;
+};
+
+} // namespace swhost
+
+#endif

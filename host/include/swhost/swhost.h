@@ -1,0 +1,13 @@
+// The host library: load a filter, wrap files, drive documents into sinks.
+#ifndef SWHOST_SWHOST_H
+#define SWHOST_SWHOST_H
+
+#include "swhost/convert.h"
+#include "swhost/drive.h"
+#include "swhost/filter_info.h"
+#include "swhost/filter_library.h"
+#include "swhost/host_file.h"
+#include "swhost/sink.h"
+#include "swhost/sinks.h"
+
+#endif

@@ -1,0 +1,41 @@
+#include "swhost/convert.h"
+
+#include "swhost/host_file.h"
+
+#include <sstream>
+#include <utility>
+
+namespace swhost {
+
+Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
+                   const DriveOptions &options) {
+    MemoryHostFile file(std::move(bytes));
+    std::ostringstream out;
+    std::unique_ptr<Sink> sink = MakeSink(format, out);
+    Conversion conversion;
+    conversion.result = Drive(filter, file.get(), *sink, options);
+    conversion.output = std::move(out).str();
+    return conversion;
+}
+
+namespace {
+
+std::string ConvertOrThrow(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
+                           const DriveOptions &options) {
+    Conversion conversion = Convert(filter, std::move(bytes), format, options);
+    if (!conversion.result.ok())
+        throw DriveError(conversion.result.error, conversion.result);
+    return std::move(conversion.output);
+}
+
+} // namespace
+
+std::string TraceOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, const DriveOptions &options) {
+    return ConvertOrThrow(filter, std::move(bytes), OutputFormat::kTrace, options);
+}
+
+std::string TextOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, const DriveOptions &options) {
+    return ConvertOrThrow(filter, std::move(bytes), OutputFormat::kText, options);
+}
+
+} // namespace swhost

@@ -1,0 +1,214 @@
+#include "swhost/drive.h"
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace swhost {
+namespace {
+
+struct Session {
+    Session(Sink *sink, const DriveOptions *options) : sink(sink), options(options) {}
+    Sink *sink;
+    const DriveOptions *options;
+    uint64_t breaksInRead = 0;
+    // A sink exception cannot cross the filter's frames; it waits here
+    // until the filter call returns.
+    std::exception_ptr failure;
+};
+
+// The routines are plain C functions that get only fixed user words, so
+// they find their drive through the thread they run on.
+thread_local Session *tCurrentSession = nullptr;
+
+class SessionScope {
+public:
+    explicit SessionScope(Session *session) : previous_(tCurrentSession) { tCurrentSession = session; }
+    ~SessionScope() { tCurrentSession = previous_; }
+    SessionScope(const SessionScope &) = delete;
+    SessionScope &operator=(const SessionScope &) = delete;
+
+private:
+    Session *previous_;
+};
+
+template <typename Call>
+void Report(const char *routine, uint32_t user1, uint32_t user2, Call call) {
+    Session *session = tCurrentSession;
+    if (session == nullptr || session->failure)
+        return;
+    try {
+        call(*session->sink);
+        if (user1 != kUser1 || user2 != kUser2)
+            session->sink->BadUser(routine, user1, user2);
+    } catch (...) {
+        session->failure = std::current_exception();
+    }
+}
+
+void SW_CALL OnOutChar(int32_t code, uint32_t u1, uint32_t u2) {
+    Report("OutChar", u1, u2, [&](Sink &sink) { sink.OutChar(code); });
+}
+void SW_CALL OnOutSpecial(int32_t code, uint32_t u1, uint32_t u2) {
+    Report("OutSpecial", u1, u2, [&](Sink &sink) { sink.OutSpecial(code); });
+}
+void SW_CALL OnOutCharSize(int32_t size, uint32_t u1, uint32_t u2) {
+    Report("OutCharSize", u1, u2, [&](Sink &sink) { sink.OutCharSize(size); });
+}
+void SW_CALL OnOutTabStop(const TabStopRecord *stop, uint32_t u1, uint32_t u2) {
+    Report("OutTabStop", u1, u2, [&](Sink &sink) { sink.OutTabStop(stop); });
+}
+uint32_t SW_CALL OnOutBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
+    Report("OutBreak", u1, u2, [&](Sink &sink) { sink.OutBreak(kind, zero); });
+    Session *session = tCurrentSession;
+    if (session == nullptr)
+        return 0;
+    if (session->failure)
+        return 1; // stop the read; the drive then ends the document
+    ++session->breaksInRead;
+    const DriveOptions &options = *session->options;
+    if (options.breakEvery != 0 && session->breaksInRead % options.breakEvery == 0)
+        return options.breakValue;
+    return 0;
+}
+void SW_CALL OnOutSectionStart(int32_t a, int32_t b, int32_t c, uint32_t u1, uint32_t u2) {
+    Report("OutSectionStart", u1, u2, [&](Sink &sink) { sink.OutSectionStart(a, b, c); });
+}
+void SW_CALL OnOutFontChange(int32_t font, uint32_t u1, uint32_t u2) {
+    Report("OutFontChange", u1, u2, [&](Sink &sink) { sink.OutFontChange(font); });
+}
+void SW_CALL OnOutSpacing(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t u1, uint32_t u2) {
+    Report("OutSpacing", u1, u2, [&](Sink &sink) { sink.OutSpacing(a, b, c, d); });
+}
+void SW_CALL OnOutFontTableStart(uint32_t u1, uint32_t u2) {
+    Report("OutFontTableStart", u1, u2, [&](Sink &sink) { sink.OutFontTableStart(); });
+}
+void SW_CALL OnOutFontTableEntry(int32_t font, int32_t one, const char *name, uint32_t u1, uint32_t u2) {
+    Report("OutFontTableEntry", u1, u2, [&](Sink &sink) { sink.OutFontTableEntry(font, one, name); });
+}
+void SW_CALL OnOutFontTableEnd(uint32_t u1, uint32_t u2) {
+    Report("OutFontTableEnd", u1, u2, [&](Sink &sink) { sink.OutFontTableEnd(); });
+}
+void SW_CALL OnOutSetting(int32_t selector, int32_t a, int32_t b, int32_t c, uint32_t u1, uint32_t u2) {
+    Report("OutSetting", u1, u2, [&](Sink &sink) { sink.OutSetting(selector, a, b, c); });
+}
+
+struct InstalledRoutine {
+    int16_t number;
+    SwRoutine routine;
+};
+
+const InstalledRoutine kRoutines[] = {
+    {SW_OUT_CHAR, reinterpret_cast<SwRoutine>(&OnOutChar)},
+    {SW_OUT_SPECIAL, reinterpret_cast<SwRoutine>(&OnOutSpecial)},
+    {SW_OUT_CHAR_SIZE, reinterpret_cast<SwRoutine>(&OnOutCharSize)},
+    {SW_OUT_TAB_STOP, reinterpret_cast<SwRoutine>(&OnOutTabStop)},
+    {SW_OUT_BREAK, reinterpret_cast<SwRoutine>(&OnOutBreak)},
+    {SW_OUT_SECTION_START, reinterpret_cast<SwRoutine>(&OnOutSectionStart)},
+    {SW_OUT_FONT_CHANGE, reinterpret_cast<SwRoutine>(&OnOutFontChange)},
+    {SW_OUT_SPACING, reinterpret_cast<SwRoutine>(&OnOutSpacing)},
+    {SW_OUT_FONT_TABLE_START, reinterpret_cast<SwRoutine>(&OnOutFontTableStart)},
+    {SW_OUT_FONT_TABLE_ENTRY, reinterpret_cast<SwRoutine>(&OnOutFontTableEntry)},
+    {SW_OUT_FONT_TABLE_END, reinterpret_cast<SwRoutine>(&OnOutFontTableEnd)},
+    {SW_OUT_SETTING, reinterpret_cast<SwRoutine>(&OnOutSetting)},
+};
+
+// Gives the reader and the block back however the drive leaves.
+class Document {
+public:
+    Document(const FilterEntries &entries, ProcBlock *block) : entries_(entries), block_(block) {}
+    ~Document() {
+        if (reader_ != nullptr) {
+            HostFile *file = nullptr;
+            entries_.localDown(reader_, &file);
+        }
+        entries_.freeProc(block_);
+    }
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    ProcBlock *block() const { return block_; }
+    StreamBuffer *reader() const { return reader_; }
+    StreamBuffer **readerSlot() { return &reader_; }
+
+private:
+    const FilterEntries &entries_;
+    ProcBlock *block_;
+    StreamBuffer *reader_ = nullptr;
+};
+
+using SavedPosition = std::array<unsigned char, SW_SAVEAREA_SIZE>;
+
+} // namespace
+
+DriveResult Drive(const FilterLibrary &filter, HostFile *file, Sink &sink, const DriveOptions &options) {
+    const FilterEntries &vw = filter.entries();
+    Session session(&sink, &options);
+    SessionScope scope(&session);
+    auto rethrowSinkFailure = [&session] {
+        if (session.failure)
+            std::rethrow_exception(session.failure);
+    };
+
+    ProcBlock *block = vw.allocProc();
+    if (block == nullptr)
+        return {DriveStatus::kNoBlock, "the filter gave no document block (VwAllocProc returned null)"};
+    Document document(vw, block);
+    vw.localUp(file, document.readerSlot(), block);
+    StreamBuffer *reader = document.reader();
+    if (reader == nullptr)
+        return {DriveStatus::kNoReader, "the filter gave no reader for the file (VwLocalUp stored null)"};
+    for (const InstalledRoutine &installed : kRoutines)
+        vw.setSoRtn(installed.number, installed.routine, block);
+    vw.setUser(kUser1, kUser2, block);
+
+    sink.BeginDocument();
+    FileInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.hostWord = kFileInfoMarker;
+    vw.streamOpen(reader, SW_FILE_TYPE_ID, 0, &info, block);
+    rethrowSinkFailure();
+    sink.FileInfoWritten(info, info.hostWord != kFileInfoMarker);
+
+    vw.streamSection(reader, block);
+    rethrowSinkFailure();
+
+    std::vector<SavedPosition> saved;
+    auto savePosition = [&] {
+        vw.streamTell(reader, block);
+        rethrowSinkFailure();
+        saved.emplace_back();
+        vw.getData(saved.back().data(), block);
+    };
+    auto read = [&] {
+        session.breaksInRead = 0;
+        uint16_t result = vw.streamRead(reader, block);
+        rethrowSinkFailure();
+        sink.StreamReadReturned(result);
+        return result;
+    };
+
+    if (options.revisit)
+        savePosition();
+    uint64_t readsShortOfEnd = 0;
+    while (read() != SW_END_OF_DOCUMENT) {
+        if (++readsShortOfEnd >= options.maxReads)
+            return {DriveStatus::kRunaway, "the filter did not end the document within " +
+                                               std::to_string(options.maxReads) + " VwStreamRead calls"};
+        if (options.revisit)
+            savePosition();
+    }
+
+    for (size_t index = 0; index < saved.size(); ++index) {
+        sink.Revisit(index);
+        vw.setData(saved[index].data(), block);
+        vw.streamSeek(reader, block);
+        rethrowSinkFailure();
+        read();
+    }
+    sink.EndDocument();
+    return {};
+}
+
+} // namespace swhost

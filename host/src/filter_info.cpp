@@ -1,0 +1,117 @@
+#include "swhost/filter_info.h"
+
+#include "swhost/host_file.h"
+#include "swhost/sinks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace swhost {
+namespace {
+
+// Larger than any item, zeroed, so a short write still reads as a value.
+struct InfoBuffer {
+    unsigned char bytes[256] = {};
+
+    uint16_t Word(size_t at = 0) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+    uint32_t Long() const { return Word(0) | static_cast<uint32_t>(Word(2)) << 16; }
+    std::string Text() const {
+        const char *text = reinterpret_cast<const char *>(bytes);
+        return std::string(text, strnlen(text, sizeof bytes));
+    }
+};
+
+void ProbeFormat(const FilterEntries &vw, FilterInfo &info) {
+    ProcBlock *block = vw.allocProc();
+    if (block == nullptr) {
+        info.formatError = "VwAllocProc returned null";
+        return;
+    }
+    MemoryHostFile empty;
+    StreamBuffer *reader = nullptr;
+    vw.localUp(empty.get(), &reader, block);
+    if (reader == nullptr) {
+        info.formatError = "VwLocalUp stored a null reader";
+    } else {
+        FileInfo fileInfo;
+        std::memset(&fileInfo, 0, sizeof fileInfo);
+        vw.streamOpen(reader, SW_FILE_TYPE_ID, 0, &fileInfo, block);
+        info.formatTag = fileInfo.formatTag;
+        info.formatName.assign(fileInfo.formatName, strnlen(fileInfo.formatName, sizeof fileInfo.formatName));
+        HostFile *file = nullptr;
+        vw.localDown(reader, &file);
+    }
+    vw.freeProc(block);
+}
+
+std::string Hex32(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+} // namespace
+
+FilterInfo ReadFilterInfo(const FilterLibrary &filter) {
+    const FilterEntries &vw = filter.entries();
+    FilterInfo info;
+    for (uint16_t selector = 1; selector <= 13; ++selector) {
+        InfoBuffer buffer;
+        if (vw.getInfo(buffer.bytes, selector) != 1)
+            continue;
+        info.answered |= 1u << selector;
+        switch (selector) {
+        case SW_INFO_SAVEAREA_SIZE: info.saveAreaSize = buffer.Word(); break;
+        case SW_INFO_ROUTINE_TABLE: info.routineTablePosition = buffer.Word(); break;
+        case SW_INFO_ITEM3: info.item3 = buffer.Word(); break;
+        case SW_INFO_ITEM4: info.item4 = buffer.Word(); break;
+        case SW_INFO_ITEM5: info.item5 = buffer.Word(); break;
+        case SW_INFO_ITEM6: info.item6 = buffer.Word(); break;
+        case SW_INFO_FILE_TYPES:
+            for (size_t at = 0; at + 1 < sizeof buffer.bytes && buffer.Word(at) != 0; at += 2)
+                info.fileTypes.push_back(buffer.Word(at));
+            break;
+        case SW_INFO_BUILD_DATE: info.buildDate = buffer.Text(); break;
+        case SW_INFO_BUILD_TIME: info.buildTime = buffer.Text(); break;
+        case SW_INFO_ITEM10: info.item10 = buffer.Word(); break;
+        case SW_INFO_ITEM11: info.item11 = buffer.Word(); break;
+        case SW_INFO_ITEM12: info.item12 = buffer.Long(); break;
+        case SW_INFO_ITEM13: info.item13 = buffer.Long(); break;
+        }
+    }
+    ProbeFormat(vw, info);
+    return info;
+}
+
+std::string DescribeFilterInfo(const FilterInfo &info) {
+    std::ostringstream out;
+    auto line = [&](int selector, const char *label, const std::string &value) {
+        out << label << ": " << (info.Answered(selector) ? value : "(not given)") << '\n';
+    };
+    line(1, "save area size", std::to_string(info.saveAreaSize) + " bytes");
+    line(2, "routine table position", "byte " + std::to_string(info.routineTablePosition));
+    line(3, "item 3", std::to_string(info.item3));
+    line(4, "item 4", std::to_string(info.item4));
+    line(5, "item 5", std::to_string(info.item5));
+    line(6, "item 6", std::to_string(info.item6));
+    std::string types;
+    for (uint16_t type : info.fileTypes)
+        types += (types.empty() ? "" : " ") + std::to_string(type);
+    line(7, "file types", types);
+    line(8, "build date", EscapeTraceName(info.buildDate));
+    line(9, "build time", EscapeTraceName(info.buildTime));
+    line(10, "item 10", std::to_string(info.item10));
+    line(11, "item 11", std::to_string(info.item11));
+    line(12, "item 12", Hex32(info.item12));
+    line(13, "item 13", Hex32(info.item13));
+    if (info.formatError.empty()) {
+        out << "format tag: " << Hex32(info.formatTag) << '\n';
+        out << "format name: " << EscapeTraceName(info.formatName) << '\n';
+    } else {
+        out << "format: (not available: " << info.formatError << ")\n";
+    }
+    return out.str();
+}
+
+} // namespace swhost

@@ -1,0 +1,126 @@
+#include "swhost/filter_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <utility>
+
+namespace swhost {
+namespace {
+
+struct RequiredEntry {
+    int position;
+    const char *name;
+};
+
+// Positions the table must fill; the others are null by design.
+constexpr RequiredEntry kRequiredEntries[] = {
+    {SW_ENTRY_STREAM_OPEN, "VwStreamOpen"},       {SW_ENTRY_STREAM_SECTION, "VwStreamSection"},
+    {SW_ENTRY_STREAM_READ, "VwStreamRead"},       {SW_ENTRY_STREAM_TELL, "VwStreamTell"},
+    {SW_ENTRY_STREAM_SEEK, "VwStreamSeek"},       {SW_ENTRY_GET_INFO, "VwGetInfo"},
+    {SW_ENTRY_GET_DATA, "VwGetData"},             {SW_ENTRY_SET_DATA, "VwSetData"},
+    {SW_ENTRY_LOCAL_UP, "VwLocalUp"},             {SW_ENTRY_LOCAL_DOWN, "VwLocalDown"},
+    {SW_ENTRY_ALLOC_PROC, "VwAllocProc"},         {SW_ENTRY_FREE_PROC, "VwFreeProc"},
+    {SW_ENTRY_SET_USER, "VwSetUser"},             {SW_ENTRY_SET_SO_RTN, "VwSetSoRtn"},
+    {SW_ENTRY_NOOP_14, "the no-op entry"},        {SW_ENTRY_NOOP_17, "the no-op entry"},
+    {SW_ENTRY_NOOP_18, "the no-op entry"},
+};
+
+template <typename Fn>
+Fn EntryAs(SwEntry entry) {
+    return reinterpret_cast<Fn>(entry);
+}
+
+std::string Describe(const std::string &path) { return path.empty() ? "the linked filter" : path; }
+
+} // namespace
+
+FilterLibrary FilterLibrary::Load(const std::string &path) {
+    if (path.empty())
+        throw FilterLoadError("no filter library path given");
+    // dlopen searches the system folders for a bare name; a user naming a
+    // file means the file.
+    std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
+    dlerror();
+    void *handle = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char *why = dlerror();
+        throw FilterLoadError("cannot load filter library " + path + ": " +
+                              (why != nullptr ? why : "unknown error"));
+    }
+    FilterLibrary library;
+    library.handle_ = handle;
+    library.path_ = path;
+    auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
+    if (getRtns == nullptr)
+        throw FilterLoadError("filter library " + path + " has no entry point VwGetRtns");
+    library.FillTable(getRtns);
+    return library;
+}
+
+FilterLibrary FilterLibrary::FromEntryPoint(VwGetRtnsFn getRtns) {
+    FilterLibrary library;
+    if (getRtns == nullptr)
+        throw FilterLoadError("no VwGetRtns given");
+    library.FillTable(getRtns);
+    return library;
+}
+
+std::string FilterLibrary::DefaultPath() {
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return "libswfilter.so";
+    std::string self(buffer, static_cast<size_t>(length));
+    size_t slash = self.rfind('/');
+    return self.substr(0, slash + 1) + "libswfilter.so";
+}
+
+void FilterLibrary::FillTable(VwGetRtnsFn getRtns) {
+    for (SwEntry &entry : table_)
+        entry = nullptr;
+    getRtns(table_, SW_ENTRY_COUNT);
+    for (const RequiredEntry &required : kRequiredEntries) {
+        if (table_[required.position] == nullptr)
+            throw FilterLoadError(Describe(path_) + ": VwGetRtns left position " +
+                                  std::to_string(required.position) + " (" + required.name +
+                                  ") of the entry table null");
+    }
+    entries_.streamOpen = EntryAs<VwStreamOpenFn>(table_[SW_ENTRY_STREAM_OPEN]);
+    entries_.streamSection = EntryAs<VwStreamCallFn>(table_[SW_ENTRY_STREAM_SECTION]);
+    entries_.streamRead = EntryAs<VwStreamCallFn>(table_[SW_ENTRY_STREAM_READ]);
+    entries_.streamTell = EntryAs<VwStreamCallFn>(table_[SW_ENTRY_STREAM_TELL]);
+    entries_.streamSeek = EntryAs<VwStreamCallFn>(table_[SW_ENTRY_STREAM_SEEK]);
+    entries_.getInfo = EntryAs<VwGetInfoFn>(table_[SW_ENTRY_GET_INFO]);
+    entries_.getData = EntryAs<VwGetDataFn>(table_[SW_ENTRY_GET_DATA]);
+    entries_.setData = EntryAs<VwSetDataFn>(table_[SW_ENTRY_SET_DATA]);
+    entries_.localUp = EntryAs<VwLocalUpFn>(table_[SW_ENTRY_LOCAL_UP]);
+    entries_.localDown = EntryAs<VwLocalDownFn>(table_[SW_ENTRY_LOCAL_DOWN]);
+    entries_.allocProc = EntryAs<VwAllocProcFn>(table_[SW_ENTRY_ALLOC_PROC]);
+    entries_.freeProc = EntryAs<VwFreeProcFn>(table_[SW_ENTRY_FREE_PROC]);
+    entries_.setUser = EntryAs<VwSetUserFn>(table_[SW_ENTRY_SET_USER]);
+    entries_.setSoRtn = EntryAs<VwSetSoRtnFn>(table_[SW_ENTRY_SET_SO_RTN]);
+}
+
+FilterLibrary::FilterLibrary(FilterLibrary &&other) noexcept { *this = std::move(other); }
+
+FilterLibrary &FilterLibrary::operator=(FilterLibrary &&other) noexcept {
+    if (this != &other) {
+        if (handle_ != nullptr)
+            dlclose(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        path_ = std::move(other.path_);
+        for (int i = 0; i < SW_ENTRY_COUNT; ++i)
+            table_[i] = other.table_[i];
+        entries_ = other.entries_;
+    }
+    return *this;
+}
+
+FilterLibrary::~FilterLibrary() {
+    if (handle_ != nullptr)
+        dlclose(handle_);
+}
+
+} // namespace swhost

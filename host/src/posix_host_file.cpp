@@ -1,0 +1,81 @@
+#include "swhost/host_file.h"
+
+#include "seek_target.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
+
+namespace swhost {
+
+static_assert(std::is_standard_layout_v<PosixHostFile>,
+              "the filter's HostFile pointer is converted back to the object");
+
+std::unique_ptr<PosixHostFile> PosixHostFile::Open(const std::string &path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw HostFileError("cannot open " + path + ": " + std::strerror(errno));
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        throw HostFileError("cannot read " + path + ": it is a directory");
+    }
+    return std::make_unique<PosixHostFile>(fd);
+}
+
+PosixHostFile::PosixHostFile(int fd) : ops_{nullptr, &Read, nullptr, &Seek, &Tell}, fd_(fd) {}
+
+PosixHostFile::~PosixHostFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+int32_t SW_CALL PosixHostFile::Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered) {
+    auto *file = reinterpret_cast<PosixHostFile *>(self);
+    ssize_t got;
+    do {
+        got = read(file->fd_, dest, count);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        *delivered = 0;
+        return 1;
+    }
+    *delivered = static_cast<uint32_t>(got);
+    return 0;
+}
+
+int32_t SW_CALL PosixHostFile::Seek(HostFile *self, int32_t origin, uint32_t position) {
+    auto *file = reinterpret_cast<PosixHostFile *>(self);
+    // The base is found without moving, so a refused seek leaves the
+    // position where it was.
+    off_t base = 0;
+    if (origin == 1) {
+        base = lseek(file->fd_, 0, SEEK_CUR);
+    } else if (origin == 2) {
+        struct stat status;
+        base = fstat(file->fd_, &status) == 0 ? status.st_size : -1;
+    }
+    if (base < 0)
+        return 1;
+    int64_t target;
+    if (!SeekTarget(origin, position, static_cast<uint64_t>(base), &target))
+        return 1;
+    return lseek(file->fd_, static_cast<off_t>(target), SEEK_SET) < 0 ? 1 : 0;
+}
+
+int32_t SW_CALL PosixHostFile::Tell(HostFile *self, uint32_t *position) {
+    auto *file = reinterpret_cast<PosixHostFile *>(self);
+    off_t here = lseek(file->fd_, 0, SEEK_CUR);
+    if (here < 0 || here > static_cast<off_t>(UINT32_MAX))
+        return 1;
+    *position = static_cast<uint32_t>(here);
+    return 0;
+}
+
+} // namespace swhost

@@ -1,0 +1,272 @@
+// The drive against a scripted stand-in filter, which makes exactly the
+// routine calls its document lists (see support/scripted_filter.cpp), so
+// faults a correct filter never shows can be produced on purpose.
+#include <swhost/convert.h>
+#include <swhost/filter_info.h>
+#include <swhost/host_file.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using swhost::DriveOptions;
+using swhost::DriveStatus;
+using swhost::FilterLibrary;
+
+const FilterLibrary &Scripted() {
+    static const FilterLibrary filter = FilterLibrary::Load(SWTEST_SCRIPTED_FILTER);
+    return filter;
+}
+
+std::vector<uint8_t> Script(const std::string &text) { return {text.begin(), text.end()}; }
+
+std::string ScriptTrace(const std::string &script, const DriveOptions &options = {}) {
+    return swhost::TraceOf(Scripted(), Script(script), options);
+}
+
+const char kOpened[] = "FileInfo 7 \"scripted\"\n";
+
+DriveOptions Breaks(uint32_t every, uint32_t value = 1, bool revisit = false) {
+    DriveOptions options;
+    options.breakEvery = every;
+    options.breakValue = value;
+    options.revisit = revisit;
+    return options;
+}
+
+TEST(Drive, InstallsAllTwelveRoutinesAndTracesTheirArguments) {
+    const std::string calls = "OutSectionStart 0 0 0\n"
+                              "OutFontTableStart\n"
+                              "OutFontTableEntry 3 1 526f6d616e\n"
+                              "OutFontTableEnd\n"
+                              "OutSetting 12 1 0 0\n"
+                              "OutSpacing 3 240 0 0\n"
+                              "OutFontChange 3\n"
+                              "OutCharSize 20\n"
+                              "OutTabStop 4 46 0 -720\n"
+                              "OutChar 65\n"
+                              "OutSpecial 6\n"
+                              "OutBreak 2 0\n";
+    EXPECT_EQ(ScriptTrace(calls), std::string(kOpened) +
+                                      "OutSectionStart 0 0 0\n"
+                                      "OutFontTableStart\n"
+                                      "OutFontTableEntry 3 1 \"Roman\"\n"
+                                      "OutFontTableEnd\n"
+                                      "OutSetting 12 1 0 0\n"
+                                      "OutSpacing 3 240 0 0\n"
+                                      "OutFontChange 3\n"
+                                      "OutCharSize 20\n"
+                                      "OutTabStop 4 46 0 -720\n"
+                                      "OutChar 65\n"
+                                      "OutSpecial 6\n"
+                                      "OutBreak 2 0\n"
+                                      "VwStreamRead -> 65535\n");
+}
+
+TEST(Drive, PrintsArgumentsAsSignedThirtyTwoBitNumbers) {
+    EXPECT_EQ(ScriptTrace("OutChar 4294967295\nOutSetting 13 0 0 4294966576\nOutSpacing 3 2147483648 0 0\n"),
+              std::string(kOpened) + "OutChar -1\nOutSetting 13 0 0 -720\nOutSpacing 3 -2147483648 0 0\n"
+                                     "VwStreamRead -> 65535\n");
+}
+
+TEST(Drive, ReportsUserWordsOtherThanThoseSetAfterTheRoutinesLine) {
+    EXPECT_EQ(ScriptTrace("OutChar 65\nuser 1437204481 7\nOutChar 66\nOutBreak 1 0\nuser 4294967295 0\n"
+                          "OutFontTableEnd\n"),
+              std::string(kOpened) + "OutChar 65\n"
+                                     "OutChar 66\nBadUser OutChar 1437204481 7\n"
+                                     "OutBreak 1 0\nBadUser OutBreak 1437204481 7\n"
+                                     "OutFontTableEnd\nBadUser OutFontTableEnd -1 0\n"
+                                     "VwStreamRead -> 65535\n");
+}
+
+TEST(Drive, NotesAFileInfoWordTheFilterChanged) {
+    EXPECT_EQ(ScriptTrace("clobber-fileinfo\n"),
+              std::string(kOpened) + "FileInfo clobbered\nVwStreamRead -> 65535\n");
+}
+
+// Five breaks in the body; the results of the reads show which breaks
+// stopped a read, and the count starting again with every read.
+TEST(Drive, BreakScheduleCountsWithinEachRead) {
+    const std::string fiveBreaks = "OutBreak 1 0\nOutBreak 1 0\nOutBreak 1 0\nOutBreak 1 0\nOutBreak 2 0\n";
+    const struct {
+        const char *label;
+        DriveOptions options;
+        std::vector<int> readResults;
+    } cases[] = {
+        {"no schedule", Breaks(0), {65535}},
+        {"every break", Breaks(1), {1, 1, 1, 1, 1, 65535}},
+        {"every second", Breaks(2, 7), {7, 7, 65535}},
+        {"every third", Breaks(3, 9), {9, 65535}},
+        {"beyond the breaks of a read", Breaks(6), {65535}},
+        {"value passed whole", Breaks(1, 0x12345), {0x2345, 0x2345, 0x2345, 0x2345, 0x2345, 65535}},
+        {"value zero goes on", Breaks(1, 0), {65535}},
+        {"value that ends the document", Breaks(2, 65535), {65535}},
+    };
+    for (const auto &c : cases) {
+        std::istringstream trace(ScriptTrace(fiveBreaks, c.options));
+        std::vector<int> results;
+        int breaks = 0;
+        for (std::string line; std::getline(trace, line);) {
+            if (line.rfind("VwStreamRead -> ", 0) == 0)
+                results.push_back(std::stoi(line.substr(16)));
+            breaks += line.rfind("OutBreak ", 0) == 0;
+        }
+        EXPECT_EQ(results, c.readResults) << c.label;
+        EXPECT_EQ(breaks, c.options.breakValue == 65535 ? 2 : 5) << c.label;
+    }
+}
+
+TEST(Drive, RevisitsEachSavedPositionInOrderAfterTheEnd) {
+    const std::string script = "OutSectionStart 0 0 0\nbody\n"
+                               "OutChar 65\nOutBreak 1 0\nOutChar 66\nOutBreak 1 0\nOutChar 67\n";
+    EXPECT_EQ(ScriptTrace(script, Breaks(1, 1, true)),
+              std::string(kOpened) + "OutSectionStart 0 0 0\n"
+                                     "OutChar 65\nOutBreak 1 0\nVwStreamRead -> 1\n"
+                                     "OutChar 66\nOutBreak 1 0\nVwStreamRead -> 1\n"
+                                     "OutChar 67\nVwStreamRead -> 65535\n"
+                                     "Revisit 0\nOutChar 65\nOutBreak 1 0\nVwStreamRead -> 1\n"
+                                     "Revisit 1\nOutChar 66\nOutBreak 1 0\nVwStreamRead -> 1\n"
+                                     "Revisit 2\nOutChar 67\nVwStreamRead -> 65535\n");
+    // Without breaks the only saved position is the start of the body.
+    EXPECT_EQ(ScriptTrace(script, Breaks(0, 1, true)),
+              std::string(kOpened) + "OutSectionStart 0 0 0\n"
+                                     "OutChar 65\nOutBreak 1 0\nOutChar 66\nOutBreak 1 0\nOutChar 67\n"
+                                     "VwStreamRead -> 65535\n"
+                                     "Revisit 0\n"
+                                     "OutChar 65\nOutBreak 1 0\nOutChar 66\nOutBreak 1 0\nOutChar 67\n"
+                                     "VwStreamRead -> 65535\n");
+}
+
+TEST(Drive, StopsARunawayFilterAfterTheReadLimit) {
+    DriveOptions options;
+    options.maxReads = 4;
+    options.revisit = true;
+    swhost::Conversion conversion =
+        swhost::Convert(Scripted(), Script("OutChar 65\nforever\n"), swhost::OutputFormat::kTrace, options);
+    EXPECT_EQ(conversion.result.status, DriveStatus::kRunaway);
+    EXPECT_NE(conversion.result.error.find("4 VwStreamRead calls"), std::string::npos) << conversion.result.error;
+    EXPECT_EQ(conversion.output, std::string(kOpened) + "OutChar 65\nVwStreamRead -> 1\nVwStreamRead -> 1\n"
+                                                        "VwStreamRead -> 1\nVwStreamRead -> 1\n");
+    EXPECT_THROW(swhost::TraceOf(Scripted(), Script("forever\n"), options), swhost::DriveError);
+}
+
+TEST(Drive, ReportsAFilterThatGivesNoBlockOrNoReader) {
+    FilterLibrary noBlock = FilterLibrary::Load(SWTEST_SCRIPTED_FILTER_NO_BLOCK);
+    swhost::Conversion conversion = swhost::Convert(noBlock, Script("OutChar 65\n"), swhost::OutputFormat::kTrace);
+    EXPECT_EQ(conversion.result.status, DriveStatus::kNoBlock);
+    EXPECT_NE(conversion.result.error.find("VwAllocProc"), std::string::npos);
+    EXPECT_EQ(conversion.output, "");
+
+    conversion = swhost::Convert(Scripted(), Script("no-reader\nOutChar 65\n"), swhost::OutputFormat::kTrace);
+    EXPECT_EQ(conversion.result.status, DriveStatus::kNoReader);
+    EXPECT_NE(conversion.result.error.find("VwLocalUp"), std::string::npos);
+    EXPECT_EQ(conversion.output, "");
+}
+
+class ThrowingSink : public swhost::Sink {
+public:
+    void OutChar(int32_t) override { throw std::runtime_error("sink full"); }
+};
+
+TEST(Drive, PassesOnASinkFailureAndLeavesTheThreadReady) {
+    swhost::MemoryHostFile file(Script("OutChar 65\nOutBreak 1 0\nOutChar 66\n"));
+    ThrowingSink sink;
+    EXPECT_THROW(swhost::Drive(Scripted(), file.get(), sink), std::runtime_error);
+    // A drive after the failed one finds its own session, not a stale one.
+    EXPECT_EQ(ScriptTrace("OutChar 67\n"), std::string(kOpened) + "OutChar 67\nVwStreamRead -> 65535\n");
+}
+
+TEST(Drive, ConvertsDocumentsOnSeveralThreadsAtOnce) {
+    constexpr int kThreads = 8;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            std::string script, expected = kOpened;
+            for (int line = 0; line < 200; ++line) {
+                std::string call = "OutChar " + std::to_string(t * 1000 + line) + "\n";
+                script += call + "OutBreak 1 0\n";
+                expected += call + "OutBreak 1 0\nVwStreamRead -> " + std::to_string(t + 1) + "\n";
+            }
+            expected += "VwStreamRead -> 65535\n";
+            for (int round = 0; round < 20 && failures[t].empty(); ++round) {
+                if (ScriptTrace(script, Breaks(1, t + 1)) != expected)
+                    failures[t] = "thread " + std::to_string(t) + " round " + std::to_string(round);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::string &failure : failures)
+        EXPECT_EQ(failure, "");
+}
+
+TEST(Drive, TextOfKeepsCharactersSpacesTabsAndBreaks) {
+    EXPECT_EQ(swhost::TextOf(Scripted(), Script("OutChar 72\nOutChar 105\nOutSpecial 6\nOutSpecial 1\n"
+                                                "OutSpecial 4\nOutChar 33\nOutBreak 1 0\nOutBreak 2 0\n")),
+              "Hi \t!\n\n");
+}
+
+TEST(FilterLibrary, LoadErrorsSayWhatIsWrong) {
+    const struct {
+        std::string path;
+        const char *fragment;
+    } cases[] = {
+        {"/nonexistent/libswfilter.so", "cannot load filter library /nonexistent/libswfilter.so"},
+        {SWTEST_NO_ENTRY_LIBRARY, "has no entry point VwGetRtns"},
+        {SWTEST_SCRIPTED_FILTER_SHORT_TABLE, "position 13 (VwSetSoRtn)"},
+        {"", "no filter library"},
+    };
+    for (const auto &c : cases) {
+        try {
+            FilterLibrary::Load(c.path);
+            ADD_FAILURE() << c.path << " loaded";
+        } catch (const swhost::FilterLoadError &error) {
+            EXPECT_NE(std::string(error.what()).find(c.fragment), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(FilterLibrary, TakesAnEntryPointAlreadyInTheProcess) {
+    void *handle = dlopen(SWTEST_SCRIPTED_FILTER, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
+    {
+        FilterLibrary linked = FilterLibrary::FromEntryPoint(getRtns);
+        EXPECT_EQ(linked.path(), "");
+        EXPECT_EQ(linked.rawEntry(SW_ENTRY_NULL_15), nullptr);
+        EXPECT_EQ(swhost::TraceOf(linked, Script("OutChar 65\n")),
+                  std::string(kOpened) + "OutChar 65\nVwStreamRead -> 65535\n");
+    }
+    dlclose(handle);
+    EXPECT_THROW(FilterLibrary::FromEntryPoint(nullptr), swhost::FilterLoadError);
+}
+
+TEST(FilterInfo, ReadsEveryItemAndTheFormatOfAnEmptyDocument) {
+    // The stand-in answers each selector with the word selector * 100.
+    swhost::FilterInfo info = swhost::ReadFilterInfo(Scripted());
+    for (int selector = 1; selector <= 13; ++selector)
+        EXPECT_TRUE(info.Answered(selector)) << selector;
+    EXPECT_EQ(info.saveAreaSize, 100);
+    EXPECT_EQ(info.routineTablePosition, 200);
+    EXPECT_EQ(info.fileTypes, std::vector<uint16_t>{700});
+    EXPECT_EQ(info.buildDate, "\x20\x03");
+    EXPECT_EQ(info.item12, 1200u);
+    EXPECT_EQ(info.formatTag, 7u);
+    EXPECT_EQ(info.formatName, "scripted");
+    std::string described = swhost::DescribeFilterInfo(info);
+    EXPECT_NE(described.find("routine table position: byte 200\n"), std::string::npos) << described;
+    EXPECT_NE(described.find("build date:  \\x03\n"), std::string::npos) << described;
+    EXPECT_NE(described.find("format name: scripted\n"), std::string::npos) << described;
+
+    swhost::FilterInfo refused = swhost::ReadFilterInfo(FilterLibrary::Load(SWTEST_SCRIPTED_FILTER_NO_BLOCK));
+    EXPECT_NE(refused.formatError, "");
+    EXPECT_NE(swhost::DescribeFilterInfo(refused).find("format: (not available"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// The HostFiles as the filter uses them: read, seek with origins, tell.
+#include <swhost/host_file.h>
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using swhost::HostFileCall;
+using swhost::MemoryHostFile;
+using swhost::PosixHostFile;
+
+struct ReadResult {
+    int32_t status;
+    std::string bytes;
+};
+
+ReadResult Read(HostFile *file, uint32_t count) {
+    std::string buffer(count, '\0');
+    uint32_t delivered = 0xBAD;
+    int32_t status = file->read(file, buffer.data(), count, &delivered);
+    buffer.resize(delivered <= count ? delivered : 0);
+    return {status, buffer};
+}
+
+int32_t Seek(HostFile *file, int32_t origin, uint32_t position) { return file->seek(file, origin, position); }
+
+// The position told, or -1 when tell fails.
+int64_t Tell(HostFile *file) {
+    uint32_t position = 0;
+    return file->tell(file, &position) == 0 ? static_cast<int64_t>(position) : -1;
+}
+
+// Either kind of HostFile over the same bytes, so both meet one contract.
+class FileUnderTest {
+public:
+    virtual ~FileUnderTest() = default;
+    virtual HostFile *get() = 0;
+};
+
+class MemoryFile : public FileUnderTest {
+public:
+    explicit MemoryFile(const std::string &bytes) : file_(std::vector<uint8_t>(bytes.begin(), bytes.end())) {}
+    HostFile *get() override { return file_.get(); }
+
+private:
+    MemoryHostFile file_;
+};
+
+class DiskFile : public FileUnderTest {
+public:
+    explicit DiskFile(const std::string &bytes) : file_(PosixHostFile::Open(dir_.Write("file", bytes))) {}
+    HostFile *get() override { return file_->get(); }
+
+private:
+    swtest::TempDir dir_;
+    std::unique_ptr<PosixHostFile> file_;
+};
+
+struct FileKind {
+    const char *name;
+    std::unique_ptr<FileUnderTest> (*make)(const std::string &bytes);
+};
+
+void PrintTo(const FileKind &kind, std::ostream *out) { *out << kind.name; }
+
+class HostFileContract : public testing::TestWithParam<FileKind> {
+protected:
+    std::unique_ptr<FileUnderTest> Make(const std::string &bytes) { return GetParam().make(bytes); }
+};
+
+TEST_P(HostFileContract, ReadsInSequenceUntilADeliveryOfZero) {
+    auto file = Make("0123456789");
+    HostFile *f = file->get();
+    EXPECT_EQ(Tell(f), 0);
+    for (const char *expected : {"0123", "4567", "89", "", ""}) {
+        ReadResult got = Read(f, 4);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.bytes, expected);
+    }
+    EXPECT_EQ(Tell(f), 10);
+}
+
+TEST_P(HostFileContract, EmptyFileDeliversZeroAtOnce) {
+    auto file = Make("");
+    ReadResult got = Read(file->get(), 2048);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.bytes, "");
+}
+
+TEST_P(HostFileContract, SeeksFromStartCurrentAndEnd) {
+    const struct {
+        int32_t origin;
+        int64_t offset; // passed as its 32-bit pattern
+        int32_t status;
+        int64_t positionAfter;
+        const char *nextTwoBytes;
+    } cases[] = {
+        {0, 3, 0, 3, "34"},
+        {0, 0, 0, 0, "01"},
+        {0, 10, 0, 10, ""},
+        {0, 25, 0, 25, ""}, // past the end: allowed, reads deliver 0
+        {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, ""},
+        {1, 2, 0, 7, "78"},
+        {1, -5, 0, 0, "01"},
+        {1, -6, 1, 5, "56"},
+        {2, 0, 0, 10, ""},
+        {2, -3, 0, 7, "78"},
+        {2, -10, 0, 0, "01"},
+        {2, -11, 1, 5, "56"},
+        {2, 5, 0, 15, ""},
+        {3, 0, 1, 5, "56"},
+        {-1, 0, 1, 5, "56"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("origin " + std::to_string(c.origin) + " offset " + std::to_string(c.offset));
+        auto file = Make("0123456789");
+        HostFile *f = file->get();
+        ASSERT_EQ(Seek(f, 0, 5), 0);
+        EXPECT_EQ(Seek(f, c.origin, static_cast<uint32_t>(c.offset)), c.status);
+        EXPECT_EQ(Tell(f), c.positionAfter);
+        ReadResult got = Read(f, 2);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.bytes, c.nextTwoBytes);
+    }
+}
+
+TEST_P(HostFileContract, RefusesPositionsBeyondWhatTellCanGive) {
+    auto file = Make("0123456789");
+    HostFile *f = file->get();
+    ASSERT_EQ(Seek(f, 0, 0xFFFFFFFF), 0);
+    EXPECT_NE(Seek(f, 1, 1), 0);
+    EXPECT_EQ(Tell(f), 0xFFFFFFFF);
+}
+
+template <typename File>
+std::unique_ptr<FileUnderTest> MakeFile(const std::string &bytes) {
+    return std::make_unique<File>(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostFileContract,
+                         testing::Values(FileKind{"Memory", &MakeFile<MemoryFile>},
+                                         FileKind{"Posix", &MakeFile<DiskFile>}),
+                         [](const testing::TestParamInfo<FileKind> &info) { return info.param.name; });
+
+TEST(MemoryHostFile, SwitchedFailuresReportStatusOneAndLeaveThePosition) {
+    MemoryHostFile memory({'a', 'b', 'c', 'd'});
+    HostFile *f = memory.get();
+    ASSERT_EQ(Seek(f, 0, 1), 0);
+
+    memory.FailReads(true);
+    EXPECT_EQ(Read(f, 2).status, 1);
+    EXPECT_EQ(Read(f, 2).bytes, "");
+    memory.FailSeeks(true);
+    EXPECT_EQ(Seek(f, 0, 3), 1);
+    memory.FailTells(true);
+    EXPECT_EQ(Tell(f), -1);
+
+    memory.FailReads(false);
+    memory.FailSeeks(false);
+    memory.FailTells(false);
+    EXPECT_EQ(Tell(f), 1);
+    EXPECT_EQ(Read(f, 2).bytes, "bc");
+}
+
+TEST(MemoryHostFile, LimitsEachReadWhenAsked) {
+    MemoryHostFile memory({'a', 'b', 'c', 'd', 'e'});
+    memory.LimitReadsTo(2);
+    EXPECT_EQ(Read(memory.get(), 2048).bytes, "ab");
+    EXPECT_EQ(Read(memory.get(), 1).bytes, "c");
+    memory.LimitReadsTo(0);
+    EXPECT_EQ(Read(memory.get(), 2048).bytes, "de");
+}
+
+TEST(MemoryHostFile, LogsEveryCallButNotTheHostsOwnMoves) {
+    MemoryHostFile memory({'a', 'b', 'c'});
+    HostFile *f = memory.get();
+    Read(f, 2048);
+    memory.MoveTo(1);
+    Tell(f);
+    Seek(f, 2, static_cast<uint32_t>(-1));
+    memory.FailSeeks(true);
+    Seek(f, 0, 0);
+    const std::vector<HostFileCall> expected = {
+        {HostFileCall::kRead, 0, 2048, 3, 0},
+        {HostFileCall::kTell, 0, 0, 1, 0},
+        {HostFileCall::kSeek, 2, 0xFFFFFFFF, 0, 0},
+        {HostFileCall::kSeek, 0, 0, 0, 1},
+    };
+    EXPECT_EQ(memory.calls(), expected);
+    EXPECT_EQ(memory.position(), 2u);
+    memory.ClearCalls();
+    EXPECT_TRUE(memory.calls().empty());
+}
+
+TEST(PosixHostFile, OpenNamesTheFileAndTheReason) {
+    swtest::TempDir dir;
+    const struct {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {dir.path() + "/missing.sw", "No such file or directory"},
+        {dir.path(), "directory"},
+    };
+    for (const auto &c : cases) {
+        try {
+            PosixHostFile::Open(c.path);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const swhost::HostFileError &error) {
+            EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(PosixHostFile, FailedReadDeliversNothing) {
+    swtest::TempDir dir;
+    std::string path = dir.Write("file", "abc");
+    PosixHostFile file(open(path.c_str(), O_WRONLY));
+    ReadResult got = Read(file.get(), 2048);
+    EXPECT_NE(got.status, 0);
+    EXPECT_EQ(got.bytes, "");
+}
+
+TEST(PosixHostFile, OnAPipeDeliversWhatOneReadGivesAndCannotSeekOrTell) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    PosixHostFile file(ends[0]);
+    ASSERT_EQ(write(ends[1], "abc", 3), 3);
+    EXPECT_EQ(Read(file.get(), 2048).bytes, "abc");
+    EXPECT_NE(Seek(file.get(), 0, 0), 0);
+    EXPECT_EQ(Tell(file.get()), -1);
+    close(ends[1]);
+    ReadResult end = Read(file.get(), 2048);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.bytes, "");
+}
+
+TEST(PosixHostFile, ReadCarriesOnAfterAnInterruptingSignal) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    PosixHostFile file(ends[0]);
+    // Without SA_RESTART a blocked read() fails with EINTR.
+    struct sigaction action = {};
+    struct sigaction previous = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    pthread_t readingThread = pthread_self();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(readingThread, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!write(ends[1], "xyz", 3);
+    });
+    ReadResult got = Read(file.get(), 2048);
+    writer.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    close(ends[1]);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.bytes, "xyz");
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// A scratch folder for one test, removed with everything in it.
+#ifndef SWTEST_TEMP_DIR_H
+#define SWTEST_TEMP_DIR_H
+
+#include <string>
+#include <string_view>
+
+namespace swtest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    // Writes `bytes` to NAME inside the folder and gives its path.
+    std::string Write(const std::string &name, std::string_view bytes) const;
+
+private:
+    std::string path_;
+};
+
+} // namespace swtest
+
+#endif
