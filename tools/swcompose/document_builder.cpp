@@ -1,0 +1,365 @@
+#include "document_builder.h"
+
+#include <stdexcept>
+
+namespace swdoc {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 200;
+constexpr uint8_t kPreludeMarker = 0xDA;
+constexpr uint8_t kFontSeparator = 0xE2;
+constexpr std::size_t kSkip92Size = 92;
+
+void AppendWord(std::string &out, uint16_t word) {
+    out.push_back(static_cast<char>(word & 0xFF));
+    out.push_back(static_cast<char>(word >> 8));
+}
+
+std::string Terminated(std::string_view text, bool terminate) {
+    std::string out(text);
+    if (terminate) out.push_back('\0');
+    return out;
+}
+
+uint16_t LengthOf(const std::string &bytes) {
+    if (bytes.size() > 0xFFFF)
+        throw std::invalid_argument("a text longer than 65535 bytes has no length word");
+    return static_cast<uint16_t>(bytes.size());
+}
+
+// Indexed by code byte - 0xE0.
+constexpr std::string_view kCodeNames[32] = {
+    "skip",         "nothing-e1",  "tab-record",   "ruler-ref",
+    "space-e4",     "space-e5",    "line-record",  "ruler",
+    "special-e8",   "special-e9",  "break",        "soft-break",
+    "nothing-ec",   "nothing-ed",  "end",          "paragraph-end",
+    "space-f0",     "font-switch", "header-footer", "nothing-f3",
+    "page-layout",  "nothing-f5",  "char-f6",      "text-block",
+    "skip-f8",      "nothing-f9",  "tab",          "tab-variant",
+    "skip-92",      "skip-byte-fd", "skip-byte-fe", "literal",
+};
+
+}  // namespace
+
+namespace code {
+
+std::string_view NameOf(uint8_t codeByte) {
+    if (codeByte < 0xE0) throw std::invalid_argument("not a code byte");
+    return kCodeNames[codeByte - 0xE0];
+}
+
+std::optional<uint8_t> ByName(std::string_view name) {
+    for (int i = 0; i < 32; ++i)
+        if (kCodeNames[i] == name) return static_cast<uint8_t>(0xE0 + i);
+    return std::nullopt;
+}
+
+}  // namespace code
+
+void DocumentBuilder::RequireBeforeBody(const char *what) const {
+    if (!body_.empty())
+        throw std::logic_error(std::string(what) + " must come before the first body byte");
+    if (!writePrelude_)
+        throw std::logic_error(std::string(what) + " contradicts a document without prelude");
+}
+
+DocumentBuilder &DocumentBuilder::Header(std::string_view bytes) {
+    RequireBeforeBody("the header");
+    if (bytes.size() > kHeaderSize)
+        throw std::invalid_argument("the header holds at most 200 bytes");
+    header_ = std::string(bytes);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::BeforeMarker(std::string_view bytes) {
+    RequireBeforeBody("the bytes before the marker");
+    beforeMarker_ = std::string(bytes);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Prelude(uint8_t length) {
+    return Prelude(length, std::string(length == 0 ? 1 : length, '\0'));
+}
+
+DocumentBuilder &DocumentBuilder::Prelude(uint8_t length, std::string_view block) {
+    RequireBeforeBody("the prelude");
+    preludeLength_ = length;
+    preludeBlock_ = std::string(block);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::NoPrelude() {
+    RequireBeforeBody("no prelude");
+    writePrelude_ = false;
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Font(const FontEntry &entry) {
+    RequireBeforeBody("a font entry");
+    std::string out;
+    AppendWord(out, entry.leadWord);
+    out.push_back(static_cast<char>(entry.unusedByte));
+    out.push_back(static_cast<char>(entry.fontNumber));
+    out.append(entry.unused4.begin(), entry.unused4.end());
+    AppendWord(out, entry.sizeWord);
+    AppendWord(out, entry.attributeWord);
+    AppendWord(out, entry.flagWord);
+    out.append(entry.unused10.begin(), entry.unused10.end());
+    out += Terminated(entry.name, entry.terminateName);
+    fontEntries_.push_back(std::move(out));
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Font(uint8_t fontNumber, std::string_view name) {
+    FontEntry entry;
+    entry.fontNumber = fontNumber;
+    entry.name = std::string(name);
+    return Font(entry);
+}
+
+DocumentBuilder &DocumentBuilder::ShortFont(uint16_t leadWord, uint8_t byte1, uint8_t byte2) {
+    RequireBeforeBody("a font entry");
+    std::string out;
+    AppendWord(out, leadWord);
+    out.push_back(static_cast<char>(byte1));
+    out.push_back(static_cast<char>(byte2));
+    fontEntries_.push_back(std::move(out));
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::RawFontEntry(std::string_view bytes) {
+    RequireBeforeBody("a font entry");
+    fontEntries_.emplace_back(bytes);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::NoFontTable() {
+    RequireBeforeBody("no font table");
+    fontEntries_.clear();
+    return *this;
+}
+
+void DocumentBuilder::Put(std::string_view bytes) {
+    body_.insert(body_.end(), bytes.begin(), bytes.end());
+}
+
+void DocumentBuilder::PutWord(uint16_t word) {
+    body_.push_back(static_cast<uint8_t>(word & 0xFF));
+    body_.push_back(static_cast<uint8_t>(word >> 8));
+}
+
+DocumentBuilder &DocumentBuilder::Text(std::string_view bytes) {
+    Put(bytes);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Raw(const Bytes &bytes) {
+    body_.insert(body_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Byte(uint8_t value) {
+    body_.push_back(value);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Space() { return Byte(0x20); }
+DocumentBuilder &DocumentBuilder::LineEnd() { return Byte(0x00); }
+DocumentBuilder &DocumentBuilder::Code(uint8_t codeByte) { return Byte(codeByte); }
+DocumentBuilder &DocumentBuilder::ParagraphEnd() { return Byte(code::kParagraphEnd); }
+DocumentBuilder &DocumentBuilder::End() { return Byte(code::kEnd); }
+
+void DocumentBuilder::PutSkip(uint8_t codeByte, std::string_view skipped,
+                              std::optional<uint8_t> count) {
+    if (!count && skipped.size() > 0xFF)
+        throw std::invalid_argument("a skip holds at most 255 bytes");
+    Byte(codeByte);
+    Byte(count ? *count : static_cast<uint8_t>(skipped.size()));
+    Put(skipped);
+}
+
+DocumentBuilder &DocumentBuilder::Skip(std::string_view skipped, std::optional<uint8_t> count) {
+    PutSkip(code::kSkip, skipped, count);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::SkipF8(std::string_view skipped, std::optional<uint8_t> count) {
+    PutSkip(code::kSkipF8, skipped, count);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::TabRecord(uint8_t kind, std::string_view extra,
+                                            std::optional<uint16_t> length) {
+    if (!length && extra.size() >= 0xFFFF)
+        throw std::invalid_argument("a tab record holds at most 65534 extra bytes");
+    Byte(code::kTabRecord);
+    PutWord(length ? *length : static_cast<uint16_t>(extra.size() + 1));
+    Byte(kind);
+    Put(extra);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::RulerRef(int16_t rulerNumber) {
+    Byte(code::kRulerRef);
+    PutWord(static_cast<uint16_t>(rulerNumber));
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::LineRecord(const LineRecordFields &fields) {
+    Byte(code::kLineRecord);
+    Byte(fields.lineKind);
+    PutWord(fields.unusedWord1);
+    PutWord(fields.unusedWord2);
+    PutWord(fields.levelWord);
+    Byte(fields.unusedByte);
+    Byte(fields.padOption);
+    Byte(fields.lineFlags);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::LineRecord(uint8_t lineKind, uint16_t levelWord,
+                                             uint8_t padOption, uint8_t lineFlags) {
+    LineRecordFields fields;
+    fields.lineKind = lineKind;
+    fields.levelWord = levelWord;
+    fields.padOption = padOption;
+    fields.lineFlags = lineFlags;
+    return LineRecord(fields);
+}
+
+DocumentBuilder &DocumentBuilder::Ruler(const std::vector<RulerStop> &stops,
+                                        std::optional<int16_t> byteCount) {
+    if (!byteCount && stops.size() > 10922)
+        throw std::invalid_argument("too many stops for a 16-bit byte count");
+    Byte(code::kRuler);
+    PutWord(static_cast<uint16_t>(byteCount ? *byteCount : static_cast<int16_t>(stops.size() * 3)));
+    for (const RulerStop &stop : stops) {
+        Byte(stop.kind);
+        PutWord(static_cast<uint16_t>(stop.position));
+    }
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::FontSwitch(uint8_t operand) {
+    Byte(code::kFontSwitch);
+    return Byte(operand);
+}
+
+DocumentBuilder &DocumentBuilder::HeaderFooter(const HeaderFooterRecord &record) {
+    const std::string first = Terminated(record.first, record.terminateTexts);
+    const std::string second = Terminated(record.second, record.terminateTexts);
+    Byte(code::kHeaderFooter);
+    Byte(record.unusedByte);
+    PutWord(record.firstLength ? *record.firstLength : LengthOf(first));
+    Put(first);
+    PutWord(record.secondLength ? *record.secondLength : LengthOf(second));
+    Put(second);
+    PutWord(record.trailerLength ? *record.trailerLength : LengthOf(record.trailer));
+    Put(record.trailer);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::HeaderFooter(std::string_view first, std::string_view second,
+                                               std::string_view trailer) {
+    HeaderFooterRecord record;
+    record.first = std::string(first);
+    record.second = std::string(second);
+    record.trailer = std::string(trailer);
+    return HeaderFooter(record);
+}
+
+DocumentBuilder &DocumentBuilder::PageLayout(int16_t indent, uint16_t word2, uint16_t leftMargin,
+                                             uint16_t rightMargin, uint8_t alignment,
+                                             uint8_t spacing) {
+    Byte(code::kPageLayout);
+    PutWord(static_cast<uint16_t>(indent));
+    PutWord(word2);
+    PutWord(leftMargin);
+    PutWord(rightMargin);
+    Byte(alignment);
+    return Byte(spacing);
+}
+
+DocumentBuilder &DocumentBuilder::TextBlock(const TextBlockRecord &record) {
+    const std::string text = Terminated(record.text, record.terminateText);
+    Byte(code::kTextBlock);
+    PutWord(record.unusedWord);
+    Byte(record.unusedByte);
+    PutWord(record.length ? *record.length : LengthOf(text));
+    Put(text);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::TextBlock(std::string_view text) {
+    TextBlockRecord record;
+    record.text = std::string(text);
+    return TextBlock(record);
+}
+
+DocumentBuilder &DocumentBuilder::Tab() { return Byte(code::kTab); }
+
+DocumentBuilder &DocumentBuilder::TabVariant(uint16_t word1, uint16_t word2, uint8_t closing) {
+    Byte(code::kTabVariant);
+    PutWord(word1);
+    PutWord(word2);
+    return Byte(closing);
+}
+
+DocumentBuilder &DocumentBuilder::Skip92(std::string_view content) {
+    if (content.size() > kSkip92Size)
+        throw std::invalid_argument("the FC code skips exactly 92 bytes");
+    Byte(code::kSkip92);
+    Put(content);
+    body_.insert(body_.end(), kSkip92Size - content.size(), 0);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::SkipByte(uint8_t skipped, uint8_t codeByte) {
+    if (codeByte != code::kSkipByteFD && codeByte != code::kSkipByteFE)
+        throw std::invalid_argument("a one-byte skip is FD or FE");
+    Byte(codeByte);
+    return Byte(skipped);
+}
+
+DocumentBuilder &DocumentBuilder::Literal(uint8_t character) {
+    Byte(code::kLiteral);
+    return Byte(character);
+}
+
+DocumentBuilder &DocumentBuilder::PadTo(std::size_t total, uint8_t fill) {
+    const std::size_t now = Offset();
+    if (total < now)
+        throw std::invalid_argument("cannot pad to " + std::to_string(total) +
+                                    " bytes: the document already has " + std::to_string(now));
+    body_.insert(body_.end(), total - now, fill);
+    return *this;
+}
+
+Bytes DocumentBuilder::PreludeBytes() const {
+    Bytes out;
+    if (!writePrelude_) return out;
+    out.assign(header_.begin(), header_.end());
+    out.resize(kHeaderSize, 0);
+    out.insert(out.end(), beforeMarker_.begin(), beforeMarker_.end());
+    out.push_back(kPreludeMarker);
+    out.push_back(preludeLength_);
+    out.insert(out.end(), preludeBlock_.begin(), preludeBlock_.end());
+    for (const std::string &entry : fontEntries_) {
+        out.push_back(kFontSeparator);
+        out.insert(out.end(), entry.begin(), entry.end());
+    }
+    return out;
+}
+
+std::size_t DocumentBuilder::BodyOffset() const { return PreludeBytes().size(); }
+
+std::size_t DocumentBuilder::Offset() const { return BodyOffset() + body_.size(); }
+
+std::vector<uint8_t> DocumentBuilder::Build() const {
+    Bytes out = PreludeBytes();
+    out.insert(out.end(), body_.begin(), body_.end());
+    return out;
+}
+
+}  // namespace swdoc

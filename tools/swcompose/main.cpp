@@ -1,0 +1,100 @@
+// swcompose: composes a SmartWare II document from a document source.
+//
+//   swcompose SOURCE -o OUTPUT      ("-" reads standard input / writes standard output)
+//
+// Exit status: 0 composed, 1 a bad source or an unreadable/unwritable file,
+// 2 bad usage.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+#include <string>
+
+#include "document_source.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: swcompose SOURCE -o OUTPUT\n"
+    "  composes the document that SOURCE describes (see docs/document-source.md);\n"
+    "  \"-\" as SOURCE reads standard input, as OUTPUT writes standard output\n";
+
+bool ReadAll(const std::string &path, std::string &out) {
+    if (path == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteAll(const std::string &path, const std::vector<uint8_t> &bytes) {
+    if (path == "-") {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string sourcePath, outputPath;
+    bool haveSource = false, haveOutput = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "-o") {
+            if (i + 1 >= argc || haveOutput) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            outputPath = argv[++i];
+            haveOutput = true;
+        } else if (!haveSource && (arg == "-" || arg[0] != '-')) {
+            sourcePath = arg;
+            haveSource = true;
+        } else {
+            std::fprintf(stderr, "swcompose: unexpected argument '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+    if (!haveSource || !haveOutput) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    std::string source;
+    if (!ReadAll(sourcePath, source)) {
+        std::fprintf(stderr, "swcompose: cannot read %s: %s\n", sourcePath.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const std::string shownName = sourcePath == "-" ? "<stdin>" : sourcePath;
+    std::vector<uint8_t> document;
+    try {
+        document = swdoc::ComposeDocument(source).Build();
+    } catch (const swdoc::SourceError &error) {
+        std::fprintf(stderr, "%s:%d: error: %s\n", shownName.c_str(), error.line(), error.what());
+        return 1;
+    }
+    if (!WriteAll(outputPath, document)) {
+        std::fprintf(stderr, "swcompose: cannot write %s: %s\n", outputPath.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
