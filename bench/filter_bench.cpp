@@ -8,33 +8,9 @@
 
 #include "input/stream_buffer.h"
 #include "swfilter/swfilter.h"
+#include "swhost/host_file.h"
 
 namespace {
-
-struct MemoryFile {
-    HostFile ops;
-    const std::vector<uint8_t> *bytes;
-    uint32_t position;
-};
-
-int32_t SW_CALL Read(HostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
-    auto *m = reinterpret_cast<MemoryFile *>(file);
-    uint32_t size = static_cast<uint32_t>(m->bytes->size());
-    uint32_t n = m->position < size ? size - m->position : 0;
-    if (n > count) n = count;
-    std::memcpy(dest, m->bytes->data() + m->position, n);
-    m->position += n;
-    *delivered = n;
-    return 0;
-}
-int32_t SW_CALL Seek(HostFile *file, int32_t, uint32_t position) {
-    reinterpret_cast<MemoryFile *>(file)->position = position;
-    return 0;
-}
-int32_t SW_CALL Tell(HostFile *file, uint32_t *position) {
-    *position = reinterpret_cast<MemoryFile *>(file)->position;
-    return 0;
-}
 
 uint64_t gCalls;
 void SW_CALL CountChar(int32_t, uint32_t, uint32_t) { ++gCalls; }
@@ -57,26 +33,28 @@ std::vector<uint8_t> ProseDocument(size_t bodyBytes) {
 }
 
 void BM_GetByte(benchmark::State &state) {
-    std::vector<uint8_t> bytes(1 << 20, 'x');
+    swhost::MemoryHostFile file(std::vector<uint8_t>(1 << 20, 'x'));
     for (auto _ : state) {
-        MemoryFile file{{nullptr, Read, nullptr, Seek, Tell}, &bytes, 0};
-        StreamBuffer *reader = swfilter::CreateStreamBuffer(&file.ops);
+        file.MoveTo(0);
+        file.ClearCalls();
+        StreamBuffer *reader = swfilter::CreateStreamBuffer(file.get());
         uint32_t sum = 0;
         for (uint16_t b; (b = swfilter::GetByte(*reader)) != swfilter::kEndOfData;) sum += b;
         benchmark::DoNotOptimize(sum);
         swfilter::ReleaseStreamBuffer(reader);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.bytes().size()));
 }
 BENCHMARK(BM_GetByte);
 
 void BM_ConvertDocument(benchmark::State &state) {
-    std::vector<uint8_t> bytes = ProseDocument(static_cast<size_t>(state.range(0)));
+    swhost::MemoryHostFile file(ProseDocument(static_cast<size_t>(state.range(0))));
     for (auto _ : state) {
-        MemoryFile file{{nullptr, Read, nullptr, Seek, Tell}, &bytes, 0};
+        file.MoveTo(0);
+        file.ClearCalls();
         ProcBlock *block = VwAllocProc();
         StreamBuffer *reader = nullptr;
-        VwLocalUp(&file.ops, &reader, block);
+        VwLocalUp(file.get(), &reader, block);
         VwSetSoRtn(SW_OUT_CHAR, reinterpret_cast<SwRoutine>(CountChar), block);
         VwSetSoRtn(SW_OUT_SPECIAL, reinterpret_cast<SwRoutine>(CountChar), block);
         VwSetSoRtn(SW_OUT_BREAK, reinterpret_cast<SwRoutine>(CountBreak), block);
@@ -90,7 +68,7 @@ void BM_ConvertDocument(benchmark::State &state) {
         VwFreeProc(block);
     }
     benchmark::DoNotOptimize(gCalls);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.bytes().size()));
 }
 BENCHMARK(BM_ConvertDocument)->Arg(4 << 10)->Arg(1 << 20);
 

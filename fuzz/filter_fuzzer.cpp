@@ -6,34 +6,9 @@
 #include <vector>
 
 #include "swfilter/swfilter.h"
+#include "swhost/host_file.h"
 
 namespace {
-
-struct MemoryFile {
-    HostFile ops;
-    const uint8_t *data;
-    uint32_t size;
-    uint32_t position;
-};
-
-int32_t SW_CALL Read(HostFile *file, void *dest, uint32_t count, uint32_t *delivered) {
-    auto *m = reinterpret_cast<MemoryFile *>(file);
-    uint32_t n = m->position < m->size ? m->size - m->position : 0;
-    if (n > count) n = count;
-    if (n) std::memcpy(dest, m->data + m->position, n);
-    m->position += n;
-    *delivered = n;
-    return 0;
-}
-int32_t SW_CALL Seek(HostFile *file, int32_t origin, uint32_t position) {
-    auto *m = reinterpret_cast<MemoryFile *>(file);
-    m->position = origin == 2 ? m->size + position : position;
-    return 0;
-}
-int32_t SW_CALL Tell(HostFile *file, uint32_t *position) {
-    *position = reinterpret_cast<MemoryFile *>(file)->position;
-    return 0;
-}
 
 unsigned gBreakEvery;
 unsigned gBreakCount;
@@ -58,11 +33,11 @@ void SW_CALL OnFour(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t, uint32
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     gBreakEvery = data[0] % 4;
-    MemoryFile file{{nullptr, Read, nullptr, Seek, Tell}, data + 1, static_cast<uint32_t>(size - 1), 0};
+    swhost::MemoryHostFile file(std::vector<uint8_t>(data + 1, data + size));
 
     ProcBlock *block = VwAllocProc();
     StreamBuffer *reader = nullptr;
-    VwLocalUp(&file.ops, &reader, block);
+    VwLocalUp(file.get(), &reader, block);
     VwSetSoRtn(SW_OUT_CHAR, reinterpret_cast<SwRoutine>(OnValue), block);
     VwSetSoRtn(SW_OUT_SPECIAL, reinterpret_cast<SwRoutine>(OnValue), block);
     VwSetSoRtn(SW_OUT_CHAR_SIZE, reinterpret_cast<SwRoutine>(OnValue), block);
