@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::string_view_literals;
 using swdoc::DocumentBuilder;
-using swtest::layout::Cat;
+using swtest::layout::Join;
 using swtest::layout::Chars;
 using swtest::layout::Joined;
 using swtest::layout::Lines;
@@ -53,7 +53,7 @@ const FieldCase kCases[] = {
     {"%t", {"OutSpecial 10"}, false},
     {"%T", {"OutSpecial 10"}, false},
     {"%x", Chars("%x"), false},
-    {"%%p", Cat({Chars("%"), {"OutSpecial 8"}}), false},
+    {"%%p", Join({Chars("%"), {"OutSpecial 8"}}), false},
     {"a%", Chars("a%"), false},  // the '%' meets the text's closing 0x00
     {"%[12]", kSlot12On, true},
     {"%[0012]", kSlot12On, true},
@@ -73,7 +73,7 @@ const FieldCase kCases[] = {
     {"%[99]", {}, false},
     {"%[0032]", {}, false},
     {"%[9999]", {}, false},
-    {"x%[12]yz%p", Cat({Chars("x"), kSlot12On, Chars("yz"), {"OutSpecial 8"}}), true},
+    {"x%[12]yz%p", Join({Chars("x"), kSlot12On, Chars("yz"), {"OutSpecial 8"}}), true},
 };
 
 // Text block F7: it ends the line it stands in, and its text is read by
@@ -83,7 +83,7 @@ TEST(FieldCodes, InATextBlock) {
         SCOPED_TRACE(c.text);
         DocumentBuilder doc = FieldDocument();
         doc.TextBlock(c.text).Space().End();
-        Lines expected = Cat({{"OutBreak 1 0"}, c.sent, c.switchesSlot12 ? kSlot12Off : Lines{},
+        Lines expected = Join({{"OutBreak 1 0"}, c.sent, c.switchesSlot12 ? kSlot12Off : Lines{},
                               {"OutBreak 1 0", "OutSpecial 6"}});
         EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(expected));
     }
@@ -97,7 +97,7 @@ TEST(FieldCodes, InTheFirstTextOfADefinition) {
         SCOPED_TRACE(c.text);
         DocumentBuilder doc = FieldDocument();
         doc.HeaderFooter(c.text, "s", "\xEE\xEE").Space().End();
-        Lines expected = Cat({c.sent, c.switchesSlot12 ? kSlot12Off : Lines{},
+        Lines expected = Join({c.sent, c.switchesSlot12 ? kSlot12Off : Lines{},
                               {"OutBreak 1 0", "OutChar 115", "OutBreak 1 0", "OutSpecial 6"}});
         EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(expected));
     }
@@ -107,7 +107,7 @@ TEST(FieldCodes, InTheSecondTextOfADefinition) {
     DocumentBuilder doc = FieldDocument();
     doc.HeaderFooter("f", "%[12345]%d%[12]s", "\xEE").Space().End();
     EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)),
-              Joined(Cat({Chars("f"), {"OutBreak 1 0"}, Chars("%[12345]"), {"OutSpecial 9"}, kSlot12On, Chars("s"),
+              Joined(Join({Chars("f"), {"OutBreak 1 0"}, Chars("%[12345]"), {"OutSpecial 9"}, kSlot12On, Chars("s"),
                           kSlot12Off, {"OutBreak 1 0", "OutSpecial 6"}})));
 }
 
@@ -132,7 +132,7 @@ TEST(FieldCodes, AcrossTheRefillOfTheReader) {
             DocumentBuilder doc = FieldDocument();
             doc.PadTo(bracketAt - 1 - kTextBlockHead, swdoc::code::kNothingE1);
             doc.TextBlock(t.text).Space().End();
-            Lines expected = Cat({{"OutBreak 1 0"}, t.sent, t.switchesSlot12 ? kSlot12Off : Lines{},
+            Lines expected = Join({{"OutBreak 1 0"}, t.sent, t.switchesSlot12 ? kSlot12Off : Lines{},
                                   {"OutBreak 1 0", "OutSpecial 6"}});
             EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(expected));
         }
@@ -150,7 +150,7 @@ TEST(FieldCodes, CutOffByTheEndOfTheData) {
         block.terminateText = false;
         block.length = 20;
         doc.TextBlock(block);
-        EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(Cat({{"OutBreak 1 0"}, Chars(std::string(text))})));
+        EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(Join({{"OutBreak 1 0"}, Chars(std::string(text))})));
     }
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 using swdoc::DocumentBuilder;
-using swtest::layout::Cat;
+using swtest::layout::Join;
 using swtest::layout::Chars;
 using swtest::layout::Joined;
 using swtest::layout::Lines;
@@ -70,25 +70,25 @@ const Lines kTheRecordSends = {Setting(13, 720), Setting(12, 4), Spacing(240)};
 TEST(PageLayout, OutsideLineModeSendsTheLayoutAndSetsTheColumns) {
     ExpectBodies({
         {"first-line indent 15 - 10 columns", [](DocumentBuilder &d) { IndentedLineRecord(TheRecord(d)).Text("a"); },
-         Cat({kTheRecordSends, Spaces(5), {"OutChar 97"}})},
+         Join({kTheRecordSends, Spaces(5), {"OutChar 97"}})},
         {"tab stops measured from margin 1440", [](DocumentBuilder &d) { RulerAt(TheRecord(d), 5); },
-         Cat({kTheRecordSends, TabStopLines({{1, -720}})})},
+         Join({kTheRecordSends, TabStopLines({{1, -720}})})},
         // lineCol 10: in line mode a record with left column 10 pads the
         // line, one with left column 9 no longer fits it.
         {"line column 10 lets left column 10 go on",
          [](DocumentBuilder &d) { PlainLineRecord(TheRecord(d)).PageLayout(720, 0, 1440, 10800, 0, 2); },
-         Cat({kTheRecordSends, Spaces(10)})},
+         Join({kTheRecordSends, Spaces(10)})},
         {"line column 10 ends the line at left column 9",
          [](DocumentBuilder &d) { PlainLineRecord(TheRecord(d)).PageLayout(720, 0, 1296, 10800, 0, 2); },
-         Cat({kTheRecordSends, {"OutBreak 1 0"}})},
+         Join({kTheRecordSends, {"OutBreak 1 0"}})},
         // A line record right after a record of the same line pads from the
         // right column to the left one: 80 - 75.
         {"right column 75 truncated from 10943 twips",
          [](DocumentBuilder &d) { d.PageLayout(0, 0, 11520, 10943, 1, 2).LineRecord(0, 1, 0); },
-         Cat({{Setting(12, 1), Spacing(240)}, Spaces(5)})},
+         Join({{Setting(12, 1), Spacing(240)}, Spaces(5)})},
         {"the same record again sends no indent",
          [](DocumentBuilder &d) { TheRecord(TheRecord(d)); },
-         Cat({kTheRecordSends, {Setting(12, 4), Spacing(240)}})},
+         Join({kTheRecordSends, {Setting(12, 4), Spacing(240)}})},
         // Columns above 255 keep their low 8 bits: 38304 twips is column 266.
         {"a left margin of 36864 twips or more wraps its column",
          [](DocumentBuilder &d) { PlainLineRecord(d).PageLayout(0, 0, 38304, 65535, 1, 2); }, Spaces(10)},
@@ -114,7 +114,7 @@ TEST(PageLayout, IndentBecomesWholeColumnsAfterTheLeftColumn) {
         IndentedLineRecord(doc.PageLayout(c.indent, 0, c.leftMargin, 10800, 1, 2)).Text("a").End();
         Lines sends = c.indent != 0 ? Lines{Setting(13, c.indent)} : Lines{};
         EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)),
-                  Joined(Cat({sends, {Setting(12, 1), Spacing(240)}, Spaces(c.spaces), {"OutChar 97"}})));
+                  Joined(Join({sends, {Setting(12, 1), Spacing(240)}, Spaces(c.spaces), {"OutChar 97"}})));
     }
 }
 
@@ -148,14 +148,14 @@ TEST(PageLayout, InLineModePadsToTheNewLeftColumnOrEndsTheLine) {
              d.Text("abc").PageLayout(0, 0, 1440, 10800, 1, 2).Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines({{1, 720}, {1, 1008}}), Spaces(5), {"OutBreak 1 0"},
+         Join({TabStopLines({{1, 720}, {1, 1008}}), Spaces(5), {"OutBreak 1 0"},
               Chars("abc"), Spaces(7), {"OutSpecial 1"}, ProbeLines(12)})},
         {"column already past the left column: no spaces",
          [](DocumentBuilder &d) {
              PlainLineRecord(d).Text("abcdefghijkl").PageLayout(0, 0, 1440, 10800, 1, 2);
              ProbeColumn(d);
          },
-         Cat({Chars("abcdefghijkl"), ProbeLines(12)})},
+         Join({Chars("abcdefghijkl"), ProbeLines(12)})},
         // The margin left is the smaller of the record's and the one the
         // previous record of the call left (2880): 1440, measured by a ruler.
         {"a left column below the line's ends it with the smaller margin",
@@ -163,19 +163,19 @@ TEST(PageLayout, InLineModePadsToTheNewLeftColumnOrEndsTheLine) {
              PlainLineRecord(d).PageLayout(0, 0, 2880, 10800, 1, 2).Text("a").PageLayout(0, 0, 1440, 10800, 1, 2);
              RulerAt(d, 10);
          },
-         Cat({Spaces(20), {"OutChar 97", "OutBreak 1 0"}, TabStopLines({{1, 0}})})},
+         Join({Spaces(20), {"OutChar 97", "OutBreak 1 0"}, TabStopLines({{1, 0}})})},
         {"a line that does not fit keeps the earlier, smaller margin",
          [](DocumentBuilder &d) {
              PlainLineRecord(d).PageLayout(0, 0, 1440, 10800, 1, 2).Text("a").PageLayout(0, 0, 4320, 1440, 1, 2);
              RulerAt(d, 10);
          },
-         Cat({Spaces(10), {"OutChar 97", "OutBreak 1 0"}, TabStopLines({{1, 0}})})},
+         Join({Spaces(10), {"OutChar 97", "OutBreak 1 0"}, TabStopLines({{1, 0}})})},
         {"the call's starting margin counts as the previous one",
          [](DocumentBuilder &d) {
              PlainLineRecord(d).Text("abc").PageLayout(0, 0, 1440, 0, 1, 2);
              RulerAt(d, 10);
          },
-         Cat({Chars("abc"), {"OutBreak 1 0"}, TabStopLines({{1, 720}})})},
+         Join({Chars("abc"), {"OutBreak 1 0"}, TabStopLines({{1, 720}})})},
         // Column 80 lies beyond right column 75; line mode ends with the
         // line, so the paragraph end after it breaks the next line.
         {"column 80 beyond right column 75 ends the line",
@@ -183,14 +183,14 @@ TEST(PageLayout, InLineModePadsToTheNewLeftColumnOrEndsTheLine) {
              RulerAt(d, 80);
              PlainLineRecord(d).Tab().PageLayout(0, 0, 1440, 10800, 1, 2).Text("b").ParagraphEnd().Text("c");
          },
-         Cat({TabStopLines({{1, 10800}}),
+         Join({TabStopLines({{1, 10800}}),
               {"OutSpecial 1", "OutBreak 1 0", "OutChar 98", "OutBreak 1 0", "OutChar 99"}})},
         {"column 75 still fits and line mode goes on",
          [](DocumentBuilder &d) {
              RulerAt(d, 75);
              PlainLineRecord(d).Tab().PageLayout(0, 0, 1440, 10800, 1, 2).Text("b").ParagraphEnd().Text("c");
          },
-         Cat({TabStopLines({{1, 10080}}), {"OutSpecial 1", "OutChar 98", "OutChar 99"}})},
+         Join({TabStopLines({{1, 10080}}), {"OutSpecial 1", "OutChar 98", "OutChar 99"}})},
         // Only a changed indent is sent when the line ends; alignment and
         // spacing wait. The next record outside line mode finds the indent
         // already sent.
@@ -198,11 +198,11 @@ TEST(PageLayout, InLineModePadsToTheNewLeftColumnOrEndsTheLine) {
          [](DocumentBuilder &d) {
              PlainLineRecord(d).Text("abc").PageLayout(360, 0, 720, 0, 2, 3).PageLayout(360, 0, 720, 10800, 2, 3);
          },
-         Cat({Chars("abc"), {Setting(13, 360), "OutBreak 1 0"},
+         Join({Chars("abc"), {Setting(13, 360), "OutBreak 1 0"},
               {Setting(12, 2), Spacing(360)}})},
         {"a line that goes on sends nothing of the layout",
          [](DocumentBuilder &d) { PlainLineRecord(d).PageLayout(360, 0, 720, 10800, 2, 3).Text("a"); },
-         Cat({Spaces(5), {"OutChar 97"}})},
+         Join({Spaces(5), {"OutChar 97"}})},
     });
 }
 
@@ -218,7 +218,7 @@ TEST(PageLayout, InLineModeTheNextCallAnnouncesTheLayout) {
     Lines firstCall = swtest::layout::BodyLines(trace);
     ASSERT_GE(firstCall.size(), 12u);
     EXPECT_EQ(Joined(Lines(firstCall.begin(), firstCall.begin() + 12)),
-              Joined(Cat({Spaces(10), {"OutChar 97", "OutBreak 1 0"}})));
+              Joined(Join({Spaces(10), {"OutChar 97", "OutBreak 1 0"}})));
     ASSERT_GE(firstCall.size(), 16u);
     EXPECT_EQ(Joined(Lines(firstCall.begin() + 12, firstCall.begin() + 16)),
               Joined({"VwStreamRead -> 1", Setting(12, 4), Spacing(360), Setting(13, 360)}));
@@ -245,7 +245,7 @@ TEST(PageLayout, CutShortByTheEndOfTheData) {
         doc.Text("a");
         if (c.lineMode) PlainLineRecord(doc);
         doc.Code(swdoc::code::kPageLayout).Raw(c.operands);
-        EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(Cat({{"OutChar 97"}, c.expected})));
+        EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(Join({{"OutChar 97"}, c.expected})));
     }
 }
 

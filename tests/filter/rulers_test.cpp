@@ -15,7 +15,7 @@ namespace {
 
 using swdoc::DocumentBuilder;
 using swdoc::RulerStop;
-using swtest::layout::Cat;
+using swtest::layout::Join;
 using swtest::layout::EmptyRulerLines;
 using swtest::layout::EmptyRulers;
 using swtest::layout::Joined;
@@ -62,14 +62,14 @@ TEST(RulerDefinition, StopsAreStoredAsColumnsAndSentOnce) {
              d.Ruler({{1, 720}, {2, 900}}, 6).Tab().Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines({{1, 0}, {4, 144}}), {"OutSpecial 1", "OutSpecial 1"}, ProbeLines(6)})},
+         Join({TabStopLines({{1, 0}, {4, 144}}), {"OutSpecial 1", "OutSpecial 1"}, ProbeLines(6)})},
         // The seventh byte is not part of the ruler: the loop reads it as text.
         {"byte count 7 leaves its last byte to the body",
          [](DocumentBuilder &d) {
              d.Ruler({{1, 720}, {2, 900}}, 7).Text("X").Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines({{1, 0}, {4, 144}}), {"OutChar 88", "OutSpecial 1"}, ProbeLines(5)})},
+         Join({TabStopLines({{1, 0}, {4, 144}}), {"OutChar 88", "OutSpecial 1"}, ProbeLines(5)})},
         // All 33 stops are read, so "Z" is the next body byte; stops 31 to 33
         // are dropped, so no tab gets past column 30.
         {"byte count 99 reads 33 stops and keeps 30",
@@ -78,26 +78,26 @@ TEST(RulerDefinition, StopsAreStoredAsColumnsAndSentOnce) {
              for (int i = 0; i < 30; ++i) d.Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines(thirty), {"OutChar 90"}, Repeat("OutSpecial 1", 30), ProbeLines(30)})},
+         Join({TabStopLines(thirty), {"OutChar 90"}, Repeat("OutSpecial 1", 30), ProbeLines(30)})},
         {"a negative byte count gives no stops; the stop bytes are body",
          [](DocumentBuilder &d) {
              d.Ruler({{1, 720}}, -3).Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines({}), {"OutChar 1", "OutChar 208", "OutChar 2", "OutSpecial 1"}, ProbeLines(0)})},
+         Join({TabStopLines({}), {"OutChar 1", "OutChar 208", "OutChar 2", "OutSpecial 1"}, ProbeLines(0)})},
         {"byte count 2 gives no stops",
          [](DocumentBuilder &d) { d.Ruler({{1, 720}}, 2); },
-         Cat({TabStopLines({}), {"OutChar 1", "OutChar 208", "OutChar 2"}})},
+         Join({TabStopLines({}), {"OutChar 1", "OutChar 208", "OutChar 2"}})},
         {"byte count 0",
          [](DocumentBuilder &d) { d.Ruler({}, 0).Text("a"); },
-         Cat({TabStopLines({}), {"OutChar 97"}})},
+         Join({TabStopLines({}), {"OutChar 97"}})},
         // Columns are position / 144 toward zero, low 8 bits: 0, 1, 227, 255.
         {"positions 143, 144, 32767 and -144",
          [](DocumentBuilder &d) {
              d.Ruler({{1, 143}, {1, 144}, {1, 32767}, {1, -144}}).Tab().Tab();
              ProbeColumn(d, 230);
          },
-         Cat({TabStopLines({{1, -720}, {1, -576}, {1, 31968}, {1, 36000}}), {"OutSpecial 1", "OutSpecial 1"},
+         Join({TabStopLines({{1, -720}, {1, -576}, {1, 31968}, {1, 36000}}), {"OutSpecial 1", "OutSpecial 1"},
               ProbeLines(227, 230)})},
         {"stop kinds other than 2 go to the host as kind 1",
          [](DocumentBuilder &d) { d.Ruler({{0, 720}, {2, 720}, {3, 720}, {255, 720}}); },
@@ -113,7 +113,7 @@ TEST(RulerReference, TableRulersChangeSilentlyLateRulersAreReadAgain) {
              d.RulerRef(5).Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines({SentAt(1)}), TabStopLines({SentAt(3)}), TabStopLines({SentAt(5)}),
+         Join({TabStopLines({SentAt(1)}), TabStopLines({SentAt(3)}), TabStopLines({SentAt(5)}),
               TabStopLines({SentAt(7)}), TabStopLines({SentAt(9)}), {"OutSpecial 1"}, ProbeLines(9)})},
         {"number 12 of 3: index 11, nothing read, no stops",
          [](DocumentBuilder &d) {
@@ -121,7 +121,7 @@ TEST(RulerReference, TableRulersChangeSilentlyLateRulersAreReadAgain) {
              d.RulerRef(12).Tab();
              ProbeColumn(d);
          },
-         Cat({TabStopLines({SentAt(5)}), TabStopLines({SentAt(5)}), TabStopLines({SentAt(5)}), {"OutSpecial 1"},
+         Join({TabStopLines({SentAt(5)}), TabStopLines({SentAt(5)}), TabStopLines({SentAt(5)}), {"OutSpecial 1"},
               ProbeLines(0)})},
         // Number 40 has its stops in the table, yet it is read and sent again.
         {"number 40 rereads table entry 39 and sends it",
@@ -129,7 +129,7 @@ TEST(RulerReference, TableRulersChangeSilentlyLateRulersAreReadAgain) {
              EmptyRulers(d, 39).Ruler({StopAt(12)}).Ruler({StopAt(20)}).RulerRef(40).Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(39), TabStopLines({SentAt(12)}), TabStopLines({SentAt(20)}),
+         Join({EmptyRulerLines(39), TabStopLines({SentAt(12)}), TabStopLines({SentAt(20)}),
               TabStopLines({SentAt(12)}), {"OutSpecial 1"}, ProbeLines(12)})},
         // The 41st definition goes to the overflow ruler; the 42nd replaces
         // it there. Number 41 reads the 41st again and returns: "Z" is the
@@ -139,14 +139,14 @@ TEST(RulerReference, TableRulersChangeSilentlyLateRulersAreReadAgain) {
              EmptyRulers(d, 40).Ruler({StopAt(10)}).Ruler({StopAt(20, 2)}).RulerRef(41).Text("Z").Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(40), TabStopLines({SentAt(10)}), TabStopLines({SentAt(20, 4)}),
+         Join({EmptyRulerLines(40), TabStopLines({SentAt(10)}), TabStopLines({SentAt(20, 4)}),
               TabStopLines({SentAt(10)}), {"OutChar 90", "OutSpecial 1"}, ProbeLines(10)})},
         {"a number above the count reads nothing, even from 40 on",
          [](DocumentBuilder &d) {
              EmptyRulers(d, 40).Ruler({StopAt(10)}).RulerRef(42).Text("Z").Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutChar 90", "OutSpecial 1"}, ProbeLines(10)})},
+         Join({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutChar 90", "OutSpecial 1"}, ProbeLines(10)})},
         // Index -1 (and any other that no table entry has) uses the overflow
         // ruler, which still holds the 41st definition.
         {"number 0 makes the overflow ruler current",
@@ -154,19 +154,19 @@ TEST(RulerReference, TableRulersChangeSilentlyLateRulersAreReadAgain) {
              EmptyRulers(d, 40).Ruler({StopAt(10)}).RulerRef(2).Tab().RulerRef(0).Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutSpecial 1", "OutSpecial 1"}, ProbeLines(10)})},
+         Join({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutSpecial 1", "OutSpecial 1"}, ProbeLines(10)})},
         {"a negative number makes the overflow ruler current",
          [](DocumentBuilder &d) {
              EmptyRulers(d, 40).Ruler({StopAt(10)}).RulerRef(1).RulerRef(-5).Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutSpecial 1"}, ProbeLines(10)})},
+         Join({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutSpecial 1"}, ProbeLines(10)})},
         {"number -32768 wraps to index 32767 and reads nothing",
          [](DocumentBuilder &d) {
              EmptyRulers(d, 40).Ruler({StopAt(10)}).RulerRef(-32768).Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutSpecial 1"}, ProbeLines(10)})},
+         Join({EmptyRulerLines(40), TabStopLines({SentAt(10)}), {"OutSpecial 1"}, ProbeLines(10)})},
         // A shorter late ruler overwrites only its own stops of the shared
         // storage; the tab code looks at all 30 and finds the older ones.
         {"late rulers share one storage and leave later stops behind",
@@ -174,7 +174,7 @@ TEST(RulerReference, TableRulersChangeSilentlyLateRulersAreReadAgain) {
              EmptyRulers(d, 40).Ruler({StopAt(5), StopAt(10), StopAt(15)}).Ruler({StopAt(3)}).Tab().Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(40), TabStopLines({SentAt(5), SentAt(10), SentAt(15)}), TabStopLines({SentAt(3)}),
+         Join({EmptyRulerLines(40), TabStopLines({SentAt(5), SentAt(10), SentAt(15)}), TabStopLines({SentAt(3)}),
               {"OutSpecial 1", "OutSpecial 1"}, ProbeLines(10)})},
     });
 }
@@ -188,20 +188,20 @@ TEST(RulerDefinition, WithAllPositionsRecordedReplacesTheCurrentRuler) {
              EmptyRulers(d, 149).Ruler({StopAt(3)}).Ruler({StopAt(7)}).Tab().RulerRef(151).RulerRef(150);
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(149), TabStopLines({SentAt(3)}), TabStopLines({SentAt(7)}), {"OutSpecial 1"},
+         Join({EmptyRulerLines(149), TabStopLines({SentAt(3)}), TabStopLines({SentAt(7)}), {"OutSpecial 1"},
               TabStopLines({SentAt(3)}), ProbeLines(7)})},
         {"after a table ruler, whose entry it overwrites",
          [](DocumentBuilder &d) {
              EmptyRulers(d, 150).RulerRef(5).Ruler({StopAt(7)}).RulerRef(1).RulerRef(5).Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(150), TabStopLines({SentAt(7)}), {"OutSpecial 1"}, ProbeLines(7)})},
+         Join({EmptyRulerLines(150), TabStopLines({SentAt(7)}), {"OutSpecial 1"}, ProbeLines(7)})},
         {"after a number that names no ruler",
          [](DocumentBuilder &d) {
              EmptyRulers(d, 150).RulerRef(-32768).Ruler({StopAt(7)}).Tab();
              ProbeColumn(d);
          },
-         Cat({EmptyRulerLines(150), TabStopLines({SentAt(7)}), {"OutSpecial 1"}, ProbeLines(7)})},
+         Join({EmptyRulerLines(150), TabStopLines({SentAt(7)}), {"OutSpecial 1"}, ProbeLines(7)})},
     });
 }
 
@@ -213,10 +213,10 @@ swhost::DriveOptions EveryBreakRevisited() {
 }
 
 // A call that reads one line: what the line sent, its break, its result.
-Lines OneLineCall(const Lines &sent) { return Cat({sent, {"OutBreak 1 0", "VwStreamRead -> 1"}}); }
+Lines OneLineCall(const Lines &sent) { return Join({sent, {"OutBreak 1 0", "VwStreamRead -> 1"}}); }
 // A call whose line ends with the probe, which sends the break itself.
 Lines ProbedLineCall(const Lines &sent, int column) {
-    return Cat({sent, ProbeLines(column), {"VwStreamRead -> 1"}});
+    return Join({sent, ProbeLines(column), {"VwStreamRead -> 1"}});
 }
 
 // Each VwStreamRead call then reads one line; saved position K is the
@@ -234,7 +234,7 @@ TEST(RulerDefinition, ReadAgainAfterAReturnKeepsItsIndex) {
     Lines trace = swtest::TraceLinesOf(doc.Build(), EveryBreakRevisited());
     // Position 0 was saved before the first call sent the size.
     EXPECT_EQ(Joined(swtest::layout::RevisitLines(trace, 0)),
-              Joined(OneLineCall(Cat({{"OutCharSize 20"}, TabStopLines({SentAt(5)}), {"OutChar 97"}}))));
+              Joined(OneLineCall(Join({{"OutCharSize 20"}, TabStopLines({SentAt(5)}), {"OutChar 97"}}))));
     EXPECT_EQ(Joined(swtest::layout::RevisitLines(trace, 1)), Joined(OneLineCall(TabStopLines({SentAt(10)}))));
     EXPECT_EQ(Joined(swtest::layout::RevisitLines(trace, 2)), Joined(ProbedLineCall({"OutSpecial 1"}, 0)));
 }
@@ -256,7 +256,7 @@ TEST(RulerReturn, BringsBackTheLateRulerOfThePosition) {
     doc.End();
 
     Lines trace = swtest::TraceLinesOf(doc.Build(), EveryBreakRevisited());
-    const Lines line1 = OneLineCall(Cat({TabStopLines({SentAt(7)}), TabStopLines({SentAt(20)})}));
+    const Lines line1 = OneLineCall(Join({TabStopLines({SentAt(7)}), TabStopLines({SentAt(20)})}));
     ASSERT_EQ(Joined(swtest::layout::PassCallLines(trace, 1)), Joined(line1));
     EXPECT_EQ(Joined(swtest::layout::PassCallLines(trace, 2)), Joined(ProbedLineCall({"OutSpecial 1"}, 20)));
     // Position 1 has index 149, a recorded one: reread silently.

@@ -17,7 +17,7 @@ namespace {
 using namespace std::string_view_literals;
 using swdoc::DocumentBuilder;
 using swdoc::RulerStop;
-using swtest::layout::Cat;
+using swtest::layout::Join;
 using swtest::layout::Chars;
 using swtest::layout::EmptyRulers;
 using swtest::layout::Joined;
@@ -76,13 +76,13 @@ TEST(SendTabStops, PositionsFromTheLeftMarginAtSendingTime) {
         // ruler read after it is measured from its margin 1440.
         {"a later margin counts",
          [](DocumentBuilder &d) { d.PageLayout(0, 0, 1440, 10800, 1, 2).Ruler({StopAt(5), StopAt(10)}); },
-         Cat({{"OutSetting 12 1 0 0", "OutSpacing 3 240 0 0"}, TabStopLines({{1, -720}, {1, 0}})})},
+         Join({{"OutSetting 12 1 0 0", "OutSpacing 3 240 0 0"}, TabStopLines({{1, -720}, {1, 0}})})},
         // Number 40 is sent again when referred to, under the margin of then.
         {"a ruler sent again uses the margin of the second sending",
          [](DocumentBuilder &d) {
              EmptyRulers(d, 39).Ruler({StopAt(10)}).PageLayout(0, 0, 1440, 10800, 1, 2).RulerRef(40);
          },
-         Cat({swtest::layout::EmptyRulerLines(39), RulerLines({10}), {"OutSetting 12 1 0 0", "OutSpacing 3 240 0 0"},
+         Join({swtest::layout::EmptyRulerLines(39), RulerLines({10}), {"OutSetting 12 1 0 0", "OutSpacing 3 240 0 0"},
               TabStopLines({{1, 0}})})},
     });
 }
@@ -94,21 +94,21 @@ TEST(TabCode, MovesToTheFirstStopBeyondInStoredOrder) {
              RulerOf(d, {5, 10}).Tab();
              ProbeColumn(d.Tab());
          },
-         Cat({RulerLines({5, 10}), kTab, kTab, ProbeLines(10)})},
+         Join({RulerLines({5, 10}), kTab, kTab, ProbeLines(10)})},
         {"one tab reaches 5",
          [](DocumentBuilder &d) { ProbeColumn(RulerOf(d, {5, 10}).Tab()); },
-         Cat({RulerLines({5, 10}), kTab, ProbeLines(5)})},
+         Join({RulerLines({5, 10}), kTab, ProbeLines(5)})},
         {"at a stop the next one is taken",
          [](DocumentBuilder &d) { ProbeColumn(RulerOf(d, {5, 10}).Text("abcde").Tab()); },
-         Cat({RulerLines({5, 10}), Chars("abcde"), kTab, ProbeLines(10)})},
+         Join({RulerLines({5, 10}), Chars("abcde"), kTab, ProbeLines(10)})},
         {"unsorted stops: the first greater one wins",
          [](DocumentBuilder &d) { ProbeColumn(RulerOf(d, {10, 5}).Tab()); },
-         Cat({RulerLines({10, 5}), kTab, ProbeLines(10)})},
+         Join({RulerLines({10, 5}), kTab, ProbeLines(10)})},
         {"no stop beyond: the column stays",
          [](DocumentBuilder &d) { ProbeColumn(RulerOf(d, {5}).Text("abcdefg").Tab()); },
-         Cat({RulerLines({5}), Chars("abcdefg"), kTab, ProbeLines(7)})},
+         Join({RulerLines({5}), Chars("abcdefg"), kTab, ProbeLines(7)})},
         {"no ruler at all: the column stays",
-         [](DocumentBuilder &d) { ProbeColumn(d.Text("abc").Tab()); }, Cat({kAbc, kTab, ProbeLines(3)})},
+         [](DocumentBuilder &d) { ProbeColumn(d.Text("abc").Tab()); }, Join({kAbc, kTab, ProbeLines(3)})},
     });
 }
 
@@ -123,19 +123,19 @@ TEST(TabRecord, LevelTabsStartFromTheLevelColumn) {
              RulerOf(d, {5, 6, 10, 15}).Text("abc").TabRecord(2).Text("xy").TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 6, 10, 15}), kAbc, kTab, kXy, kTab, ProbeLines(6)})},
+         Join({RulerLines({5, 6, 10, 15}), kAbc, kTab, kXy, kTab, ProbeLines(6)})},
         {"with stops 5, 10, 15 the second gives 10",
          [](DocumentBuilder &d) {
              RulerOf(d, {5, 10, 15}).Text("abc").TabRecord(2).Text("xy").TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 10, 15}), kAbc, kTab, kXy, kTab, ProbeLines(10)})},
+         Join({RulerLines({5, 10, 15}), kAbc, kTab, kXy, kTab, ProbeLines(10)})},
         {"in line mode the second starts from the column",
          [](DocumentBuilder &d) {
              RulerOf(d, {5, 6, 10, 15}).LineRecord(0, 1, 1).Text("abc").TabRecord(2).Text("xy").TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 6, 10, 15}), kAbc, kTab, kXy, kTab, ProbeLines(10)})},
+         Join({RulerLines({5, 6, 10, 15}), kAbc, kTab, kXy, kTab, ProbeLines(10)})},
         // The body 0x00 read in line mode keeps line mode for the call, and
         // the next line starts at column 0.
         {"in line mode at column 0 it starts from the level's column",
@@ -143,20 +143,20 @@ TEST(TabRecord, LevelTabsStartFromTheLevelColumn) {
              RulerOf(d, {5, 6, 10, 15}).LineRecord(0, 1, 1).Text("abc").TabRecord(2).LineEnd().TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, kTab, ProbeLines(6)})},
+         Join({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, kTab, ProbeLines(6)})},
         {"the level state carries over a line end",
          [](DocumentBuilder &d) {
              RulerOf(d, {5, 6, 10, 15}).Text("abc").TabRecord(2).LineEnd().Text("abcdefg").TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, Chars("abcdefg"), kTab,
+         Join({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, Chars("abcdefg"), kTab,
               ProbeLines(6)})},
         {"the end of paragraph clears it",
          [](DocumentBuilder &d) {
              RulerOf(d, {5, 6, 10, 15}).Text("abc").TabRecord(2).ParagraphEnd().Text("abcdefg").TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, Chars("abcdefg"), kTab,
+         Join({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, Chars("abcdefg"), kTab,
               ProbeLines(10)})},
         // The second starts from the level's column 7 and, finding no stop
         // beyond, leaves the column there: back from 8 to 7.
@@ -165,7 +165,7 @@ TEST(TabRecord, LevelTabsStartFromTheLevelColumn) {
              RulerOf(d, {5, 6}).Text("abcdefg").TabRecord(2).Text("x").TabRecord(2);
              ProbeColumn(d);
          },
-         Cat({RulerLines({5, 6}), Chars("abcdefg"), kTab, {"OutChar 120"}, kTab, ProbeLines(7)})},
+         Join({RulerLines({5, 6}), Chars("abcdefg"), kTab, {"OutChar 120"}, kTab, ProbeLines(7)})},
     });
 }
 
@@ -186,7 +186,7 @@ TEST(TabRecord, LevelsWithoutAColumnStartFromTheColumn) {
         // Level 0 (word 1) has its column 5 from the first line.
         int reached = levelWord == 1 ? 6 : 10;
         EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)),
-                  Joined(Cat({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, Chars("abcdefg"), kTab,
+                  Joined(Join({RulerLines({5, 6, 10, 15}), kAbc, kTab, {"OutBreak 1 0"}, Chars("abcdefg"), kTab,
                               ProbeLines(reached)})));
     }
 }
@@ -207,10 +207,10 @@ TEST(TabRecord, LengthCountsTheKindByteAndTheSkippedBytes) {
              RulerOf(d, {5}).TabRecord(2, "\xEE\x00"sv).Text("Z");
              ProbeColumn(d);
          },
-         Cat({RulerLines({5}), kTab, {"OutChar 90"}, ProbeLines(6)})},
+         Join({RulerLines({5}), kTab, {"OutChar 90"}, ProbeLines(6)})},
         {"kind 3 is no tab",
          [](DocumentBuilder &d) { ProbeColumn(RulerOf(d, {5}).TabRecord(3)); },
-         Cat({RulerLines({5}), ProbeLines(0)})},
+         Join({RulerLines({5}), ProbeLines(0)})},
     });
 }
 
@@ -232,7 +232,7 @@ TEST(TabVariant, ClosingByteDecides) {
          [](DocumentBuilder &d) { d.TabVariant(0, 0, 0xEE).Text("Z"); }, {"OutSpecial 1", "OutChar 90"}},
         {"the column does not move",
          [](DocumentBuilder &d) { ProbeColumn(RulerOf(d, {5}).TabVariant(0, 0, 0x20)); },
-         Cat({RulerLines({5}), kTab, ProbeLines(0)})},
+         Join({RulerLines({5}), kTab, ProbeLines(0)})},
     });
 }
 

@@ -23,44 +23,6 @@
 
 namespace swtest {
 
-using Lines = std::vector<std::string>;
-
-inline Lines Join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines &part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-inline Lines Repeat(const std::string &line, int times) { return Lines(times < 0 ? 0 : times, line); }
-
-// `OutChar 32` as many times as a run of padding spaces has.
-inline Lines Spaces(int count) { return Repeat("OutChar 32", count); }
-
-// What the drive and VwStreamSection print before the font table.
-inline Lines SectionLines() { return {"FileInfo 65792 \"SmartWare II\"", "OutSectionStart 0 0 0"}; }
-
-// The announcements that open every VwStreamRead call: alignment, spacing,
-// indent, then every attribute whose bit is clear in attrBits switched off,
-// in the fixed bit order. Font and size lines come after these and are left
-// to the caller, as they depend on what was sent before.
-inline Lines CallOpening(int alignment = 1, int spacingTw = 240, int indentTw = 0, uint8_t attrBits = 0) {
-    Lines lines = {"OutSetting 12 " + std::to_string(alignment) + " 0 0",
-                   "OutSpacing 3 " + std::to_string(spacingTw) + " 0 0",
-                   "OutSetting 13 0 0 " + std::to_string(indentTw)};
-    const struct {
-        uint8_t bit;
-        std::vector<int> codes;
-    } order[] = {{0x10, {3}}, {0x20, {2}}, {0x40, {4}}, {0x80, {4, 2}}, {0x08, {11}}, {0x04, {10}}};
-    for (const auto &entry : order) {
-        if (attrBits & entry.bit) continue;
-        for (int code : entry.codes) lines.push_back("OutSetting 8 " + std::to_string(code) + " 0 0");
-    }
-    return lines;
-}
-
-// The first call of a section in its default state also sends the size.
-inline Lines FirstCallOpening() { return Join({CallOpening(), {"OutCharSize 20"}}); }
-
 // The trace of a document without a font table, less its fixed opening
 // (section lines and the first call's announcements), which must be there.
 inline Lines BodyLines(const Lines &trace) {

@@ -12,18 +12,15 @@
 #include "document_builder.h"
 #include "filter_trace.h"
 
-// Own namespace: other helper headers of the test program define functions
-// of the same names in swtest.
+// Own namespace: the core helpers define a BodyLines that keeps the closing
+// lines of the document.
 namespace swtest::layout {
 
-using Lines = std::vector<std::string>;
-
-// Joins groups of lines into one list.
-inline Lines Cat(std::initializer_list<Lines> groups) {
-    Lines all;
-    for (const Lines &group : groups) all.insert(all.end(), group.begin(), group.end());
-    return all;
-}
+using swtest::FirstCallOpening;
+using swtest::Join;
+using swtest::Lines;
+using swtest::Repeat;
+using swtest::StartsWith;
 
 // Lines as one text, so that a failed comparison shows a diff of lines.
 inline std::string Joined(const Lines &lines) {
@@ -32,31 +29,11 @@ inline std::string Joined(const Lines &lines) {
     return text;
 }
 
-inline Lines Repeat(const std::string &line, int times) {
-    return times > 0 ? Lines(static_cast<std::size_t>(times), line) : Lines{};
-}
-
 // One OutChar line per byte of a text.
 inline Lines Chars(const std::string &text) {
     Lines lines;
     for (unsigned char c : text) lines.push_back("OutChar " + std::to_string(c));
     return lines;
-}
-
-// The opening announcements of the first VwStreamRead call after section
-// start: page defaults, every attribute announced off, size 100 sent as 20.
-inline const Lines &FirstCallOpening() {
-    static const Lines opening = {
-        "OutSetting 12 1 0 0", "OutSpacing 3 240 0 0", "OutSetting 13 0 0 0",
-        "OutSetting 8 3 0 0",  "OutSetting 8 2 0 0",   "OutSetting 8 4 0 0",
-        "OutSetting 8 4 0 0",  "OutSetting 8 2 0 0",   "OutSetting 8 11 0 0",
-        "OutSetting 8 10 0 0", "OutCharSize 20",
-    };
-    return opening;
-}
-
-inline bool StartsWith(const std::string &line, const std::string &prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The lines that a document's body caused in an uninterrupted drive: without
@@ -162,7 +139,7 @@ inline swdoc::DocumentBuilder &ProbeColumn(swdoc::DocumentBuilder &doc, int prob
 // What the probe sends when the column is `column`: the padding spaces and
 // the break that ends the line.
 inline Lines ProbeLines(int column, int probeColumn = kProbeColumn) {
-    return Cat({Repeat("OutChar 32", probeColumn - column), {"OutBreak 1 0"}});
+    return Join({Repeat("OutChar 32", probeColumn - column), {"OutBreak 1 0"}});
 }
 
 // --- Tab stops as the host hears them ------------------------------------
