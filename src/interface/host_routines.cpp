@@ -2,8 +2,6 @@
 
 namespace swfilter {
 
-SwRoutine NoOpRoutine() { return reinterpret_cast<SwRoutine>(&VwDoSpecial); }
-
 void InstallRoutine(ProcBlock &block, int16_t number, SwRoutine routine) {
     if (number < 1 || number > SW_ROUTINE_COUNT) return;
     block.rtns[RoutineSlot(number)] = routine != nullptr ? routine : NoOpRoutine();

@@ -19,52 +19,48 @@ static_assert(RoutineSlot(1) == 0 && RoutineSlot(35) == 34 && RoutineSlot(104) =
               "slot order of the routine table");
 
 // The entry every routine defaults to; its first name is exported.
-SwRoutine NoOpRoutine();
+inline SwRoutine NoOpRoutine() { return reinterpret_cast<SwRoutine>(&VwDoSpecial); }
 
-template <typename Fn>
-inline Fn Routine(const ProcBlock &block, int number) {
-    return reinterpret_cast<Fn>(block.rtns[RoutineSlot(number)]);
+// Calls routine `number` with its arguments and the user words. The no-op
+// entry does nothing and has no result, and calling it through a typed
+// pointer of another signature is undefined, so it is not called at all:
+// an uninstalled routine costs a compare.
+template <typename Fn, typename... Args>
+inline auto CallRoutine(const ProcBlock &b, int number, Args... args) {
+    using Result = decltype(reinterpret_cast<Fn>(b.rtns[0])(args..., b.user1, b.user2));
+    SwRoutine routine = b.rtns[RoutineSlot(number)];
+    if (routine == NoOpRoutine()) return Result();
+    return reinterpret_cast<Fn>(routine)(args..., b.user1, b.user2);
 }
 
-inline void OutChar(const ProcBlock &b, int32_t code) {
-    Routine<OutCharFn>(b, SW_OUT_CHAR)(code, b.user1, b.user2);
-}
-inline void OutSpecial(const ProcBlock &b, int32_t code) {
-    Routine<OutSpecialFn>(b, SW_OUT_SPECIAL)(code, b.user1, b.user2);
-}
+inline void OutChar(const ProcBlock &b, int32_t code) { CallRoutine<OutCharFn>(b, SW_OUT_CHAR, code); }
+inline void OutSpecial(const ProcBlock &b, int32_t code) { CallRoutine<OutSpecialFn>(b, SW_OUT_SPECIAL, code); }
 inline void OutCharSize(const ProcBlock &b, int32_t size) {
-    Routine<OutCharSizeFn>(b, SW_OUT_CHAR_SIZE)(size, b.user1, b.user2);
+    CallRoutine<OutCharSizeFn>(b, SW_OUT_CHAR_SIZE, size);
 }
 inline void OutTabStop(const ProcBlock &b, const TabStopRecord &stop) {
-    Routine<OutTabStopFn>(b, SW_OUT_TAB_STOP)(&stop, b.user1, b.user2);
+    CallRoutine<OutTabStopFn>(b, SW_OUT_TAB_STOP, &stop);
 }
-// Only OutBreak answers. The no-op entry has no result to read, so an
-// uninstalled break routine counts as "go on".
+// Only OutBreak answers; an uninstalled one counts as "go on".
 inline uint16_t OutBreak(const ProcBlock &b, int32_t kind) {
-    SwRoutine routine = b.rtns[RoutineSlot(SW_OUT_BREAK)];
-    if (routine == NoOpRoutine()) return 0;
-    return static_cast<uint16_t>(reinterpret_cast<OutBreakFn>(routine)(kind, 0, b.user1, b.user2));
+    return static_cast<uint16_t>(CallRoutine<OutBreakFn>(b, SW_OUT_BREAK, kind, int32_t{0}));
 }
 inline void OutSectionStart(const ProcBlock &b) {
-    Routine<OutSectionStartFn>(b, SW_OUT_SECTION_START)(0, 0, 0, b.user1, b.user2);
+    CallRoutine<OutSectionStartFn>(b, SW_OUT_SECTION_START, int32_t{0}, int32_t{0}, int32_t{0});
 }
 inline void OutFontChange(const ProcBlock &b, int32_t font) {
-    Routine<OutFontChangeFn>(b, SW_OUT_FONT_CHANGE)(font, b.user1, b.user2);
+    CallRoutine<OutFontChangeFn>(b, SW_OUT_FONT_CHANGE, font);
 }
 inline void OutSpacing(const ProcBlock &b, int32_t lineSpacingTw) {
-    Routine<OutSpacingFn>(b, SW_OUT_SPACING)(3, lineSpacingTw, 0, 0, b.user1, b.user2);
+    CallRoutine<OutSpacingFn>(b, SW_OUT_SPACING, int32_t{3}, lineSpacingTw, int32_t{0}, int32_t{0});
 }
-inline void OutFontTableStart(const ProcBlock &b) {
-    Routine<OutFontTableStartFn>(b, SW_OUT_FONT_TABLE_START)(b.user1, b.user2);
-}
+inline void OutFontTableStart(const ProcBlock &b) { CallRoutine<OutFontTableStartFn>(b, SW_OUT_FONT_TABLE_START); }
 inline void OutFontTableEntry(const ProcBlock &b, int32_t font, const char *name) {
-    Routine<OutFontTableEntryFn>(b, SW_OUT_FONT_TABLE_ENTRY)(font, 1, name, b.user1, b.user2);
+    CallRoutine<OutFontTableEntryFn>(b, SW_OUT_FONT_TABLE_ENTRY, font, int32_t{1}, name);
 }
-inline void OutFontTableEnd(const ProcBlock &b) {
-    Routine<OutFontTableEndFn>(b, SW_OUT_FONT_TABLE_END)(b.user1, b.user2);
-}
+inline void OutFontTableEnd(const ProcBlock &b) { CallRoutine<OutFontTableEndFn>(b, SW_OUT_FONT_TABLE_END); }
 inline void OutSetting(const ProcBlock &b, int32_t selector, int32_t a, int32_t c0, int32_t c1) {
-    Routine<OutSettingFn>(b, SW_OUT_SETTING)(selector, a, c0, c1, b.user1, b.user2);
+    CallRoutine<OutSettingFn>(b, SW_OUT_SETTING, selector, a, c0, c1);
 }
 
 // Installs one routine; numbers outside 1..107 change nothing.
