@@ -20,6 +20,9 @@ install(FILES ${PROJECT_BINARY_DIR}/swfilterConfig.cmake
   ${PROJECT_BINARY_DIR}/swfilterConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/swfilter)
 
+# Relative to the .pc file, so that the installed tree can be moved.
+file(RELATIVE_PATH SWFILTER_PC_TO_PREFIX
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/swfilter.pc.in
   ${PROJECT_BINARY_DIR}/swfilter.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/swfilter.pc

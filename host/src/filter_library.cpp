@@ -73,8 +73,14 @@ std::string FilterLibrary::DefaultPath() {
     if (length <= 0)
         return "libswfilter.so";
     std::string self(buffer, static_cast<size_t>(length));
-    size_t slash = self.rfind('/');
-    return self.substr(0, slash + 1) + "libswfilter.so";
+    std::string folder = self.substr(0, self.rfind('/') + 1);
+    // In the build tree the filter lies beside the tools; installed, it is
+    // in the library folder of the same prefix.
+    std::string beside = folder + "libswfilter.so";
+    std::string installed = folder + SWHOST_BIN_TO_LIB + "/" + SWHOST_FILTER_SONAME;
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+        return installed;
+    return beside;
 }
 
 void FilterLibrary::FillTable(VwGetRtnsFn getRtns) {

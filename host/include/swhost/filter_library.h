@@ -49,7 +49,8 @@ public:
     // FilterLoadError when the table lacks entries.
     static FilterLibrary FromEntryPoint(VwGetRtnsFn getRtns);
 
-    // libswfilter.so in the folder of the running executable.
+    // libswfilter.so in the folder of the running executable; for an
+    // installed tool, the filter in the library folder of its prefix.
     static std::string DefaultPath();
 
     FilterLibrary(FilterLibrary &&other) noexcept;
