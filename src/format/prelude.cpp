@@ -58,7 +58,7 @@ void ReadFontEntry(StreamBuffer &reader, ProcBlock &block, int i) {
     uint16_t flagWord = GetWord(reader);
     if (flagWord & 0x01) d.slotFlags[i] |= 0x08;
     if (flagWord & 0x02) d.slotFlags[i] |= 0x04;
-    SkipBytes(reader, 10);
+    for (int word = 0; word < 5; ++word) GetWord(reader);
 
     char name[kMaxNameLength + 1];
     ReadFontName(reader, name);

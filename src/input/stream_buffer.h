@@ -45,9 +45,10 @@ inline uint16_t GetByte(StreamBuffer &reader) {
 }
 
 // Takes back the last GetByte; good for bytes of the current window only.
+// An end-of-data mark took nothing from the window, so next stays.
 inline void UngetByte(StreamBuffer &reader) {
+    if (reader.count >= 0) --reader.next;
     ++reader.count;
-    --reader.next;
 }
 
 // Two bytes, low first; a byte lost to the end of data counts as 0xFF.

@@ -22,7 +22,8 @@ extern "C" {
 
 SW_EXPORT void SW_CALL VwDoSpecial(void) {}
 
-// Further names of the no-op entry: the same address under each name.
+// Further names of the no-op entry: the same address under each name (on
+// Windows the module definition file makes them).
 #if defined(__GNUC__) && !defined(_WIN32)
 SW_EXPORT void SW_CALL VwGetSectionData(void) __attribute__((alias("VwDoSpecial")));
 SW_EXPORT void SW_CALL VwSetSectionData(void) __attribute__((alias("VwDoSpecial")));

@@ -4,7 +4,6 @@ namespace swfilter {
 
 namespace {
 
-constexpr int kTwipsPerColumn = 144;
 constexpr uint16_t kSpacingUnitTw = 120;
 
 uint8_t AlignmentFromByte(uint8_t byte) {
@@ -20,7 +19,7 @@ uint8_t AlignmentFromByte(uint8_t byte) {
 // A hanging (negative) indent puts no spaces before the first line.
 uint8_t IndentColumns(int32_t indentTw) {
     if (indentTw <= 0) return 0;
-    return static_cast<uint8_t>(indentTw / kTwipsPerColumn + (indentTw % kTwipsPerColumn != 0 ? 1 : 0));
+    return static_cast<uint8_t>(indentTw / kColumnTw + (indentTw % kColumnTw != 0 ? 1 : 0));
 }
 
 }  // namespace
@@ -34,8 +33,8 @@ void ReadPageLayout(ReadContext &rc) {
     GetWord(r);
     uint16_t leftMargin = GetWord(r);
     s.leftMarginTw = leftMargin;
-    s.leftCol = static_cast<uint8_t>(leftMargin / kTwipsPerColumn);
-    rc.layoutRightCol = static_cast<uint16_t>(GetWord(r) / kTwipsPerColumn);
+    s.leftCol = static_cast<uint8_t>(leftMargin / kColumnTw);
+    rc.layoutRightCol = static_cast<uint16_t>(GetWord(r) / kColumnTw);
     s.alignment = AlignmentFromByte(static_cast<uint8_t>(GetByte(r)));
     s.lineSpacingTw = static_cast<uint16_t>(static_cast<uint8_t>(GetByte(r)) * kSpacingUnitTw);
 

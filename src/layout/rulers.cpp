@@ -6,13 +6,7 @@ namespace swfilter {
 
 namespace {
 
-constexpr int kTwipsPerColumn = 144;
 constexpr int kStopBytes = 3;  // kind byte, position word
-
-int16_t RecordedRulers(const ProcBlock &block) {
-    int16_t count = block.doc.rulerCount;
-    return count < 0 ? 0 : count > kRecordedRulers ? kRecordedRulers : count;
-}
 
 }  // namespace
 
@@ -24,7 +18,7 @@ TabStop *CurrentRulerStorage(ProcBlock &block) {
 
 bool CurrentRulerIsRecordedOverflow(const ProcBlock &block) {
     int16_t index = block.save.rulerIndex;
-    return index >= kTableRulers && index < RecordedRulers(block);
+    return index >= kTableRulers && index < block.doc.rulerCount;
 }
 
 void ReadRuler(StreamBuffer &reader, ProcBlock &block) {
@@ -38,7 +32,7 @@ void ReadRuler(StreamBuffer &reader, ProcBlock &block) {
         int16_t position = static_cast<int16_t>(GetWord(reader));
         if (i < kStopsPerRuler) {
             stops[i].kind = kind;
-            stops[i].column = static_cast<uint8_t>(position / kTwipsPerColumn);
+            stops[i].column = static_cast<uint8_t>(position / kColumnTw);
         }
     }
     block.save.tabCount = static_cast<int16_t>(n < kStopsPerRuler ? n : kStopsPerRuler);
@@ -50,7 +44,7 @@ void ReadRulerDefinition(ReadContext &rc) {
     // A definition is known by where it stands, so one read again after a
     // return to an earlier position keeps its index.
     uint32_t position = TellStream(rc.reader);
-    int16_t recorded = RecordedRulers(block);
+    int16_t recorded = block.doc.rulerCount;
     int16_t found = -1;
     for (int16_t k = 0; k < recorded; ++k)
         if (d.rulerPos[k] == position) {
@@ -74,7 +68,7 @@ void ReadRulerReference(ReadContext &rc) {
     rc.save.rulerIndex = static_cast<int16_t>(number - 1);
     // Numbers 1..39 have their stops in the table; from 40 on the ruler is
     // read again from its definition and announced.
-    if (number > RecordedRulers(rc.block) || number < kTableRulers) return;
+    if (number > rc.doc.rulerCount || number < kTableRulers) return;
     uint32_t resume = TellStream(rc.reader);
     SeekStream(rc.reader, rc.doc.rulerPos[number - 1], 0);
     ReadRuler(rc.reader, rc.block);

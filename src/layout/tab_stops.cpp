@@ -24,8 +24,8 @@ void SendTabStops(ProcBlock &block) {
         record.kind = stops[i].kind == kDecimalStop ? 4 : 1;
         record.fillChar = '.';
         record.zero = 0;
-        record.position = static_cast<int32_t>(stops[i].column) * 144 -
-                          static_cast<int32_t>(block.save.leftMarginTw);
+        // Unsigned arithmetic: a margin restored by the host may be any word.
+        record.position = static_cast<int32_t>(uint32_t{stops[i].column} * kColumnTw - block.save.leftMarginTw);
         OutTabStop(block, record);
     }
     OutSetting(block, SW_SETTING_TABS_END, 0, 0, 0);

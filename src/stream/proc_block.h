@@ -18,6 +18,7 @@ constexpr int kLevelCount = 8;          // tab levels of kind-2 tab records
 constexpr int kTableRulers = 40;        // rulers whose stops are kept
 constexpr int kStopsPerRuler = 30;
 constexpr int kRecordedRulers = 150;    // rulers whose positions are kept
+constexpr int kColumnTw = 144;          // the filter's text column, in twips
 
 // modeFlags bits.
 enum ModeFlag : uint16_t {
@@ -57,7 +58,7 @@ struct SaveArea {
     uint8_t alignment;
     uint16_t lastCharSize;
     int32_t sentIndentTw;
-    uint8_t unused[32];  // always zero
+    uint8_t unused[32];  // the filter never writes these
 };
 static_assert(sizeof(SaveArea) == SW_SAVEAREA_SIZE, "the SaveArea is 88 bytes");
 
@@ -79,7 +80,12 @@ struct DocumentStore {
 
 // 32-bit hosts find the table at 3468 with 4-byte slots; 64-bit builds keep
 // the slot order and move it to the next 8-byte boundary.
-constexpr std::size_t kRoutineTableOffset = sizeof(void *) == 4 ? 3468 : 3472;
+#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4 || defined(_WIN32) && !defined(_WIN64)
+#define SWFILTER_POINTERS_32 1
+#else
+#define SWFILTER_POINTERS_32 0
+#endif
+constexpr std::size_t kRoutineTableOffset = SWFILTER_POINTERS_32 ? 3468 : 3472;
 
 }  // namespace swfilter
 
@@ -91,7 +97,7 @@ struct ProcBlock {
     SwRoutine rtns[SW_ROUTINE_COUNT];
     uint32_t user1;
     uint32_t user2;
-#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4 || defined(_WIN32) && !defined(_WIN64)
+#if SWFILTER_POINTERS_32
     uint8_t padToHandle[4];  // the 32-bit block is 3912 bytes, its handle last
 #endif
     swfilter::BlockHandle memHandle;
@@ -99,7 +105,7 @@ struct ProcBlock {
 
 static_assert(std::is_standard_layout<ProcBlock>::value, "hosts see raw offsets");
 static_assert(offsetof(ProcBlock, save) == 0, "SaveArea first");
-#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4 || defined(_WIN32) && !defined(_WIN64)
+#if SWFILTER_POINTERS_32
 static_assert(sizeof(void *) == 4, "");
 static_assert(offsetof(ProcBlock, rtns) == 3468, "routine table at 3468");
 static_assert(sizeof(ProcBlock::rtns) == 428, "4-byte slots");

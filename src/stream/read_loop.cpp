@@ -92,9 +92,8 @@ void AnnounceState(ProcBlock &block) {
     OutSpacing(block, s.lineSpacingTw);
     OutSetting(block, SW_SETTING_INDENT, 0, 0, s.indentTw);
     s.sentIndentTw = s.indentTw;
+    // Also leaves lastFontId and lastCharSize at fontId and charSize.
     SendCharFormat(block, 0xFF, s.attrBits, s.charSize, s.fontId);
-    s.lastFontId = s.fontId;
-    s.lastCharSize = s.charSize;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // layout to the next VwStreamSection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using swdoc::DocumentBuilder;
 using swtest::CallOpening;
 using swtest::DirectSession;
@@ -62,6 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Case("FontTable", DocumentBuilder().Font(1, "A").ShortFont().Font(2, "B").Text("a").End()),
                       Case("LongPreludeBlock", DocumentBuilder().Prelude(7).Text("a").End()),
                       Case("BodyAtTheSecondBlock", BodyAtTheSecondBlock()),
+                      // Cut after an entry's flag word: the five unused words
+                      // and the name each take their bytes from the end of data,
+                      // and the separator read there is given back: 218 + 11.
+                      SectionCase{"CutInsideAFontEntry",
+                                  DocumentBuilder()
+                                      .RawFontEntry("\x03\x00\x00\x05\x00\x00\x00\x00\x64\x00\x00\x00\x00\x00"sv)
+                                      .Build(),
+                                  true, 229},
                       SectionCase{"ShorterThanTheHeader", swdoc::Bytes(50, 0), false, 0},
                       SectionCase{"EmptyFile", {}, false, 0}),
     [](const ::testing::TestParamInfo<SectionCase> &info) { return std::string(info.param.name); });
@@ -95,3 +105,20 @@ TEST(StreamOpenAgain, KeepsThePageLayoutUntilTheNextSection) {
 }
 
 }  // namespace
+
+// The left margin comes back with a saved position as the host hands it;
+// tab stop positions are reckoned from it as the 32-bit word it is.
+TEST(RestoredPosition, TakesTheMarginAsAnUnsignedWord) {
+    DirectSession session(DocumentBuilder().Ruler({{1, 720}}).End().Build());
+    session.Open();
+    session.Section();
+    DirectSession::SaveArea area = session.GetData();
+    const uint32_t margin = 0x80000000u;
+    std::memcpy(area.data() + 32, &margin, sizeof margin);  // leftMarginTw
+    session.SetData(area);
+    session.Seek();
+    session.TakeLines();
+    session.Read();
+    const Lines lines = session.TakeLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "OutTabStop 1 46 0 -2147482928"), lines.end());
+}
