@@ -16,16 +16,17 @@
 namespace {
 
 using swdoc::DocumentBuilder;
-using swtest::layout::Join;
 using swtest::layout::Chars;
+using swtest::layout::ExpectBodies;
+using swtest::layout::Join;
 using swtest::layout::Joined;
+using swtest::layout::kTwipsPerColumn;
 using swtest::layout::Lines;
 using swtest::layout::ProbeColumn;
 using swtest::layout::ProbeLines;
 using swtest::layout::Repeat;
 using swtest::layout::TabStopLines;
 
-constexpr int kTwipsPerColumn = 144;
 constexpr uint8_t kIndentedLine = 1;   // line kind that takes the first-line indent
 constexpr uint8_t kTakesIndent = 0x01; // line flag
 
@@ -44,22 +45,6 @@ DocumentBuilder &IndentedLineRecord(DocumentBuilder &doc) {
 }
 DocumentBuilder &RulerAt(DocumentBuilder &doc, int column) {
     return doc.Ruler({{1, static_cast<int16_t>(column * kTwipsPerColumn)}});
-}
-
-struct LayoutCase {
-    const char *name;
-    std::function<void(DocumentBuilder &)> body;
-    Lines expected;
-};
-
-void ExpectBodies(const std::vector<LayoutCase> &cases) {
-    for (const LayoutCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        DocumentBuilder doc;
-        c.body(doc);
-        doc.End();
-        EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(c.expected));
-    }
 }
 
 // Indent 720, left margin 1440, right margin 10800, alignment byte 0,

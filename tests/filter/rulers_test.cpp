@@ -15,17 +15,18 @@ namespace {
 
 using swdoc::DocumentBuilder;
 using swdoc::RulerStop;
-using swtest::layout::Join;
 using swtest::layout::EmptyRulerLines;
 using swtest::layout::EmptyRulers;
+using swtest::layout::ExpectBodies;
+using swtest::layout::Join;
 using swtest::layout::Joined;
+using swtest::layout::kTwipsPerColumn;
 using swtest::layout::Lines;
 using swtest::layout::ProbeColumn;
 using swtest::layout::ProbeLines;
 using swtest::layout::Repeat;
 using swtest::layout::TabStopLines;
 
-constexpr int kTwipsPerColumn = 144;
 constexpr int kLeftMarginTw = 720;  // the section default, origin of the positions sent
 
 // A stop of kind 1 at a column; the host hears it relative to the margin.
@@ -33,22 +34,6 @@ RulerStop StopAt(int column, uint8_t kind = 1) {
     return {kind, static_cast<int16_t>(column * kTwipsPerColumn)};
 }
 swtest::layout::SentStop SentAt(int column, int kind = 1) { return {kind, column * kTwipsPerColumn - kLeftMarginTw}; }
-
-struct RulerCase {
-    const char *name;
-    std::function<void(DocumentBuilder &)> body;
-    Lines expected;
-};
-
-void ExpectBodies(const std::vector<RulerCase> &cases) {
-    for (const RulerCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        DocumentBuilder doc;
-        c.body(doc);
-        doc.End();
-        EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(c.expected));
-    }
-}
 
 TEST(RulerDefinition, StopsAreStoredAsColumnsAndSentOnce) {
     std::vector<swtest::layout::SentStop> thirty;

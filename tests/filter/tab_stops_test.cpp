@@ -17,16 +17,16 @@ namespace {
 using namespace std::string_view_literals;
 using swdoc::DocumentBuilder;
 using swdoc::RulerStop;
-using swtest::layout::Join;
 using swtest::layout::Chars;
 using swtest::layout::EmptyRulers;
+using swtest::layout::Join;
 using swtest::layout::Joined;
+using swtest::layout::kTwipsPerColumn;
 using swtest::layout::Lines;
 using swtest::layout::ProbeColumn;
 using swtest::layout::ProbeLines;
 using swtest::layout::TabStopLines;
 
-constexpr int kTwipsPerColumn = 144;
 
 RulerStop StopAt(int column, uint8_t kind = 1) {
     return {kind, static_cast<int16_t>(column * kTwipsPerColumn)};

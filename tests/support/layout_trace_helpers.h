@@ -3,7 +3,10 @@
 // document causes, and make the filter's text column visible.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -115,6 +118,28 @@ inline Lines PassCallLines(const Lines &trace, std::size_t n) {
     }
     return {};
 }
+
+// One row of a table of documents: what the body holds after the default
+// opening, and the lines it must cause.
+struct BodyCase {
+    const char *name;
+    std::function<void(swdoc::DocumentBuilder &)> body;
+    Lines expected;
+};
+
+// Builds each case's document (its body, then the end code) and compares the
+// body lines of its trace.
+inline void ExpectBodies(const std::vector<BodyCase> &cases) {
+    for (const BodyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        swdoc::DocumentBuilder doc;
+        c.body(doc);
+        doc.End();
+        EXPECT_EQ(Joined(BodyLinesOf(doc)), Joined(c.expected));
+    }
+}
+
+constexpr int kTwipsPerColumn = 144;
 
 // --- Making the text column visible --------------------------------------
 //
