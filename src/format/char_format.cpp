@@ -13,7 +13,7 @@ struct AttributeSwitch {
 
 // The fixed order in which changed attributes are announced.
 constexpr AttributeSwitch kAttributeSwitches[] = {
-    {kAttrBold, {3, 0}},    {kAttrCode2, {2, 0}},   {kAttrCode4, {4, 0}},
+    {kAttrCode3, {3, 0}},    {kAttrCode2, {2, 0}},   {kAttrCode4, {4, 0}},
     {kAttrCode4And2, {4, 2}}, {kAttrCode11, {11, 0}}, {kAttrCode10, {10, 0}},
 };
 

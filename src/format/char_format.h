@@ -11,7 +11,7 @@ namespace swfilter {
 
 // attrBits.
 enum AttrBit : uint8_t {
-    kAttrBold = 0x10,
+    kAttrCode3 = 0x10,
     kAttrCode2 = 0x20,
     kAttrCode4 = 0x40,
     kAttrCode4And2 = 0x80,

@@ -9,7 +9,7 @@ namespace {
 // Attribute word of a printer font.
 constexpr uint16_t kWordCode2 = 0x0C00;
 constexpr uint16_t kWordCode4 = 0x6000;
-constexpr uint16_t kWordBold = 0x0040;
+constexpr uint16_t kWordCode3 = 0x0040;
 constexpr uint16_t kWordUnsent = 0x1000;
 // slotFlags, from the entry's flag word.
 constexpr uint8_t kSlotCode11 = 0x08;
@@ -21,7 +21,7 @@ uint8_t SlotAttributeBits(const DocumentStore &d, int slot) {
     if ((word & kWordCode2) && (word & kWordCode4)) bits |= kAttrCode4And2;
     if (word & kWordCode2) bits |= kAttrCode2;
     if (word & kWordCode4) bits |= kAttrCode4;
-    if (word & kWordBold) bits |= kAttrBold;
+    if (word & kWordCode3) bits |= kAttrCode3;
     if (word & kWordUnsent) bits |= kAttrUnsent;
     if (d.slotFlags[slot] & kSlotCode11) bits |= kAttrCode11;
     if (d.slotFlags[slot] & kSlotCode10) bits |= kAttrCode10;
