@@ -9,7 +9,7 @@
 
 namespace swfilter {
 
-// attrBits.
+// Bits of attrBits, named by the attribute code OutSetting 8 sends for each.
 enum AttrBit : uint8_t {
     kAttrCode3 = 0x10,
     kAttrCode2 = 0x20,
