@@ -8,10 +8,10 @@
 namespace swhost {
 
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                   const DriveOptions &options) {
+                   const DriveOptions &options, const SinkOptions &sinkOptions) {
     MemoryHostFile file(std::move(bytes));
     std::ostringstream out;
-    std::unique_ptr<Sink> sink = MakeSink(format, out);
+    std::unique_ptr<Sink> sink = MakeSink(format, out, sinkOptions);
     Conversion conversion;
     conversion.result = Drive(filter, file.get(), *sink, options);
     conversion.output = std::move(out).str();
@@ -21,8 +21,8 @@ Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, Outp
 namespace {
 
 std::string ConvertOrThrow(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                           const DriveOptions &options) {
-    Conversion conversion = Convert(filter, std::move(bytes), format, options);
+                           const DriveOptions &options, const SinkOptions &sinkOptions = {}) {
+    Conversion conversion = Convert(filter, std::move(bytes), format, options, sinkOptions);
     if (!conversion.result.ok())
         throw DriveError(conversion.result.error, conversion.result);
     return std::move(conversion.output);
@@ -36,6 +36,11 @@ std::string TraceOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, con
 
 std::string TextOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, const DriveOptions &options) {
     return ConvertOrThrow(filter, std::move(bytes), OutputFormat::kText, options);
+}
+
+std::string OutputOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
+                     const SinkOptions &sinkOptions, const DriveOptions &options) {
+    return ConvertOrThrow(filter, std::move(bytes), format, options, sinkOptions);
 }
 
 } // namespace swhost

@@ -1,23 +1,58 @@
-#include "swhost/sinks.h"
+#include "renderers.h"
+
+#include <stdexcept>
 
 namespace swhost {
 
+namespace {
+
+struct FormatEntry {
+    OutputFormatInfo info;
+    std::unique_ptr<Sink> (*make)(std::ostream &, const SinkOptions &);
+};
+
+const std::vector<FormatEntry> &FormatTable() {
+    static const std::vector<FormatEntry> table = {
+        {{OutputFormat::kText, "text", ".txt", "the document's lines as UTF-8 text (the default)"}, &MakeTextSink},
+        {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line"}, &MakeTraceSink},
+    };
+    return table;
+}
+
+const FormatEntry &EntryOf(OutputFormat format) {
+    for (const FormatEntry &entry : FormatTable())
+        if (entry.info.format == format)
+            return entry;
+    throw std::invalid_argument("output format not built into this host");
+}
+
+} // namespace
+
+const std::vector<OutputFormatInfo> &OutputFormats() {
+    static const std::vector<OutputFormatInfo> formats = [] {
+        std::vector<OutputFormatInfo> list;
+        for (const FormatEntry &entry : FormatTable())
+            list.push_back(entry.info);
+        return list;
+    }();
+    return formats;
+}
+
+const OutputFormatInfo &FormatInfo(OutputFormat format) { return EntryOf(format).info; }
+
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name) {
-    if (name == "text")
-        return OutputFormat::kText;
-    if (name == "trace")
-        return OutputFormat::kTrace;
+    for (const FormatEntry &entry : FormatTable())
+        if (name == entry.info.name)
+            return entry.info.format;
     return std::nullopt;
 }
 
-std::unique_ptr<Sink> MakeSink(OutputFormat format, std::ostream &out) {
-    switch (format) {
-    case OutputFormat::kTrace:
-        return std::make_unique<TraceSink>(out);
-    case OutputFormat::kText:
-        break;
-    }
-    return std::make_unique<TextSink>(out);
+std::unique_ptr<Sink> MakeSink(OutputFormat format, std::ostream &out, const SinkOptions &options) {
+    return EntryOf(format).make(out, options);
+}
+
+std::unique_ptr<Sink> MakeTraceSink(std::ostream &out, const SinkOptions &) {
+    return std::make_unique<TraceSink>(out);
 }
 
 } // namespace swhost

@@ -209,7 +209,7 @@ TEST(Drive, ConvertsDocumentsOnSeveralThreadsAtOnce) {
 TEST(Drive, TextOfKeepsCharactersSpacesTabsAndBreaks) {
     EXPECT_EQ(swhost::TextOf(Scripted(), Script("OutChar 72\nOutChar 105\nOutSpecial 6\nOutSpecial 1\n"
                                                 "OutSpecial 4\nOutChar 33\nOutBreak 1 0\nOutBreak 2 0\n")),
-              "Hi \t!\n\n");
+              "Hi \t!\n");
 }
 
 TEST(FilterLibrary, LoadErrorsSayWhatIsWrong) {

@@ -106,32 +106,13 @@ TEST(EscapeTraceName, KeepsPrintableAsciiAndEscapesTheRest) {
         EXPECT_EQ(swhost::EscapeTraceName(c.bytes), c.escaped) << c.escaped;
 }
 
-TEST(TextSink, WritesCharactersSpacesTabsAndBreaksOnly) {
-    std::ostringstream out;
-    swhost::TextSink sink(out);
-    sink.OutSectionStart(0, 0, 0);
-    sink.OutSetting(8, 2, 1, 0);
-    sink.OutChar('H');
-    sink.OutChar(0xE9);
-    sink.OutChar(0x141); // only the low byte is a character
-    sink.OutSpecial(6);
-    sink.OutSpecial(1);
-    for (int ignored : {3, 4, 8, 9, 10})
-        sink.OutSpecial(ignored);
-    sink.OutFontTableEntry(1, 1, "Roman");
-    sink.OutCharSize(20);
-    sink.OutBreak(1, 0);
-    sink.OutBreak(2, 0);
-    sink.StreamReadReturned(65535);
-    EXPECT_EQ(out.str(), "H\xE9"
-                         "A \t\n\n");
-}
-
 TEST(OutputFormat, ParsesKnownNamesOnly) {
     EXPECT_EQ(swhost::ParseOutputFormat("text"), swhost::OutputFormat::kText);
     EXPECT_EQ(swhost::ParseOutputFormat("trace"), swhost::OutputFormat::kTrace);
-    for (const char *unknown : {"", "Trace", "html", "trace "})
+    for (const char *unknown : {"", "Trace", "trace ", "docx"})
         EXPECT_FALSE(swhost::ParseOutputFormat(unknown).has_value()) << unknown;
+    for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+        EXPECT_EQ(swhost::ParseOutputFormat(info.name), info.format) << info.name;
 }
 
 } // namespace

@@ -80,8 +80,8 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-        // What a runaway filter sent before it was stopped stays on stdout.
-        EXPECT_EQ(result.out, c.status == 3 ? "A" : "");
+        // A document that fails writes nothing.
+        EXPECT_EQ(result.out, "");
     }
 }
 
@@ -113,8 +113,8 @@ TEST_F(Swconv, PassesTheDriveOptionsOn) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{breaks_}, "Hi \t\n\n"},
-        {{"--to=text", breaks_}, "Hi \t\n\n"},
+        {{breaks_}, "Hi \t\n"},
+        {{"--to=text", breaks_}, "Hi \t\n"},
         {{"--to", "trace", "--break-every", "2", "--break-value", "0x1234", breaks_},
          "FileInfo 7 \"scripted\"\nOutChar 72\nOutChar 105\nOutSpecial 6\nOutSpecial 1\n"
          "OutBreak 1 0\nOutBreak 2 0\nVwStreamRead -> 4660\nVwStreamRead -> 65535\n"},

@@ -52,7 +52,7 @@ int Run(int argc, char **argv) {
         std::cout << "filter library: " << filter->path() << '\n'
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
     } else {
-        std::unique_ptr<swhost::Sink> sink = swhost::MakeSink(line.format, std::cout);
+        std::unique_ptr<swhost::Sink> sink = swhost::MakeSink(line.format, std::cout, {});
         swhost::DriveResult result = swhost::Drive(*filter, file->get(), *sink, line.drive);
         switch (result.status) {
         case swhost::DriveStatus::kOk:

@@ -28,7 +28,7 @@ struct Conversion {
 
 // Drives `bytes` (through a MemoryHostFile) into a sink of `format`.
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                   const DriveOptions &options = {});
+                   const DriveOptions &options = {}, const SinkOptions &sinkOptions = {});
 
 // Thrown by TraceOf and TextOf when the drive does not end normally.
 class DriveError : public std::runtime_error {
@@ -44,6 +44,9 @@ std::string TraceOf(const FilterLibrary &filter, std::vector<uint8_t> bytes,
 // The plain text of `bytes`, as `swconv --to text` prints it.
 std::string TextOf(const FilterLibrary &filter, std::vector<uint8_t> bytes,
                    const DriveOptions &options = {});
+// `bytes` in any format; throws DriveError like TraceOf.
+std::string OutputOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
+                     const SinkOptions &sinkOptions = {}, const DriveOptions &options = {});
 
 } // namespace swhost
 

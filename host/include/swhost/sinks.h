@@ -2,15 +2,35 @@
 #ifndef SWHOST_SINKS_H
 #define SWHOST_SINKS_H
 
+#include "swhost/code_page.h"
+#include "swhost/document_model.h"
 #include "swhost/sink.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace swhost {
+
+enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace };
+
+// What is known of the input apart from what the filter reports; outputs
+// that describe their source (json) take it from here.
+struct InputFacts {
+    std::string name;   // as the user named it; "-" for standard input
+    uint64_t size = 0;  // bytes
+    std::string sha256; // lowercase hex; empty when not known
+};
+
+struct SinkOptions {
+    Encoding encoding = Encoding::kCp437;
+    bool expandTabs = false; // text: tabs as spaces to the ruler's stops
+    InputFacts input;
+};
 
 // The host trace: one line per routine call and drive event, in the fixed
 // form that conformance tests compare.
@@ -39,29 +59,40 @@ private:
     std::ostream &out_;
 };
 
-// Plain text: characters as bytes, OutSpecial 6 as a space, 1 as a tab,
-// every OutBreak as a newline; the rest is dropped.
-class TextSink : public Sink {
+// Plain text: one line per paragraph, decoded to UTF-8 (see
+// docs/formats.md). Tabs are tab characters, or with expandTabs spaces up to
+// the next stop of the paragraph's ruler; fields are the placeholders
+// {page}, {date} and {time}.
+class TextSink : public DocumentCollector {
 public:
-    explicit TextSink(std::ostream &out) : out_(out) {}
+    TextSink(std::ostream &out, const SinkOptions &options)
+        : DocumentCollector(options.encoding), out_(out), expandTabs_(options.expandTabs) {}
 
-    void OutChar(int32_t code) override;
-    void OutSpecial(int32_t code) override;
-    void OutBreak(int32_t kind, int32_t zero) override;
+protected:
+    void Finish(const DocumentModel &model) override;
 
 private:
     std::ostream &out_;
+    bool expandTabs_;
 };
 
 // A text for the inside of a trace's quotes: bytes 0x20..0x7E stand for
 // themselves except '"' and '\', every other byte is \xHH (lowercase).
 std::string EscapeTraceName(std::string_view bytes);
 
-enum class OutputFormat { kText, kTrace };
+struct OutputFormatInfo {
+    OutputFormat format;
+    const char *name;        // as given to --to
+    const char *extension;   // of output files named after their input, with the dot
+    const char *description; // one line for --list-output-formats
+};
 
-// "text" / "trace" -> the format; nullopt for any other name.
+// Every output format, text first.
+const std::vector<OutputFormatInfo> &OutputFormats();
+const OutputFormatInfo &FormatInfo(OutputFormat format);
+// A name of OutputFormats() -> the format; nullopt for any other name.
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
-std::unique_ptr<Sink> MakeSink(OutputFormat format, std::ostream &out);
+std::unique_ptr<Sink> MakeSink(OutputFormat format, std::ostream &out, const SinkOptions &options = {});
 
 } // namespace swhost
 

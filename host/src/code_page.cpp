@@ -1,0 +1,136 @@
+#include "swhost/code_page.h"
+
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <iconv.h>
+#endif
+
+namespace swhost {
+
+const std::vector<EncodingInfo> &Encodings() {
+    static const std::vector<EncodingInfo> encodings = {
+        {Encoding::kCp437, "cp437", "DOS United States, box drawing and accented letters (the default)"},
+        {Encoding::kCp850, "cp850", "DOS Western Europe (Latin-1 letters)"},
+        {Encoding::kLatin1, "latin1", "ISO 8859-1"},
+        {Encoding::kRaw, "raw", "bytes 0x80..0xFF written untouched (not UTF-8)"},
+    };
+    return encodings;
+}
+
+std::optional<Encoding> ParseEncoding(std::string_view name) {
+    for (const EncodingInfo &info : Encodings())
+        if (name == info.name)
+            return info.encoding;
+    return std::nullopt;
+}
+
+const char *EncodingName(Encoding encoding) {
+    for (const EncodingInfo &info : Encodings())
+        if (info.encoding == encoding)
+            return info.name;
+    return "?";
+}
+
+namespace {
+
+std::string Utf8(uint32_t codePoint) {
+    std::string out;
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
+#ifdef _WIN32
+// Windows' own converter, through UTF-16.
+class ByteConverter {
+public:
+    explicit ByteConverter(Encoding encoding)
+        : codePage_(encoding == Encoding::kCp437 ? 437u : encoding == Encoding::kCp850 ? 850u : 28591u) {
+        if (!IsValidCodePage(codePage_))
+            throw std::runtime_error(std::string("this system cannot convert ") + EncodingName(encoding));
+    }
+    std::string Convert(unsigned char byte) const {
+        wchar_t wide[4];
+        const char in = static_cast<char>(byte);
+        int units = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &in, 1, wide, 4);
+        if (units <= 0)
+            return std::string(CharDecoder::kReplacement);
+        char out[16];
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, sizeof out, nullptr, nullptr);
+        return bytes > 0 ? std::string(out, static_cast<size_t>(bytes)) : std::string(CharDecoder::kReplacement);
+    }
+
+private:
+    unsigned codePage_;
+};
+#else
+// The C library's iconv; one descriptor for the whole table.
+class ByteConverter {
+public:
+    explicit ByteConverter(Encoding encoding) {
+        const char *from = encoding == Encoding::kCp437 ? "CP437" : encoding == Encoding::kCp850 ? "CP850" : "ISO-8859-1";
+        descriptor_ = iconv_open("UTF-8", from);
+        if (descriptor_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("this system cannot convert ") + EncodingName(encoding) +
+                                     " (iconv has no " + from + ")");
+    }
+    ~ByteConverter() { iconv_close(descriptor_); }
+    ByteConverter(const ByteConverter &) = delete;
+    ByteConverter &operator=(const ByteConverter &) = delete;
+
+    std::string Convert(unsigned char byte) const {
+        iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(byte);
+        char out[16];
+        char *inPointer = &in;
+        char *outPointer = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        if (iconv(descriptor_, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return std::string(CharDecoder::kReplacement);
+        return std::string(out, static_cast<size_t>(outPointer - out));
+    }
+
+private:
+    iconv_t descriptor_;
+};
+#endif
+
+} // namespace
+
+CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding) {
+    for (uint32_t code = 0; code < 0x20; ++code)
+        table_[code] = Utf8(0x2400 + code);
+    for (uint32_t code = 0x20; code < 0x7F; ++code)
+        table_[code] = std::string(1, static_cast<char>(code));
+    table_[0x7F] = Utf8(0x2421);
+    if (encoding == Encoding::kRaw) {
+        for (uint32_t code = 0x80; code <= 0xFF; ++code)
+            table_[code] = std::string(1, static_cast<char>(code));
+        return;
+    }
+    ByteConverter converter(encoding);
+    for (uint32_t code = 0x80; code <= 0xFF; ++code)
+        table_[code] = converter.Convert(static_cast<unsigned char>(code));
+}
+
+std::string DecodeBytes(const CharDecoder &decoder, std::string_view bytes) {
+    std::string out;
+    for (char byte : bytes)
+        out += decoder.Decode(static_cast<unsigned char>(byte));
+    return out;
+}
+
+} // namespace swhost

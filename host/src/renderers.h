@@ -1,0 +1,18 @@
+// The sinks of the document-model outputs, one source file each; the
+// format table in output_format.cpp is the only caller.
+#ifndef SWHOST_RENDERERS_H
+#define SWHOST_RENDERERS_H
+
+#include "swhost/sinks.h"
+
+#include <memory>
+#include <ostream>
+
+namespace swhost {
+
+std::unique_ptr<Sink> MakeTextSink(std::ostream &out, const SinkOptions &options);
+std::unique_ptr<Sink> MakeTraceSink(std::ostream &out, const SinkOptions &options);
+
+} // namespace swhost
+
+#endif
