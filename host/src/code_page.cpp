@@ -122,8 +122,14 @@ CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding) {
         return;
     }
     ByteConverter converter(encoding);
-    for (uint32_t code = 0x80; code <= 0xFF; ++code)
+    for (uint32_t code = 0x80; code <= 0xFF; ++code) {
         table_[code] = converter.Convert(static_cast<unsigned char>(code));
+        // latin1 puts the C1 controls at 0x80..0x9F (UTF-8 C2 80..C2 9F);
+        // they have no pictures, so they show as U+FFFD.
+        const std::string &utf8 = table_[code];
+        if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0)
+            table_[code] = std::string(kReplacement);
+    }
 }
 
 std::string DecodeBytes(const CharDecoder &decoder, std::string_view bytes) {

@@ -18,6 +18,14 @@ Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, Outp
     return conversion;
 }
 
+DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
+                         const SinkOptions &sinkOptions, const DriveOptions &options, std::ostream &out) {
+    SinkOptions withFacts = sinkOptions;
+    withFacts.input = input.facts;
+    std::unique_ptr<Sink> sink = MakeSink(format, out, withFacts);
+    return Drive(filter, input.file->get(), *sink, options);
+}
+
 namespace {
 
 std::string ConvertOrThrow(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,

@@ -13,6 +13,7 @@ struct Session {
     Sink *sink;
     const DriveOptions *options;
     uint64_t breaksInRead = 0;
+    bool Cancelled() const { return options->cancel != nullptr && options->cancel->load(std::memory_order_relaxed); }
     // A sink exception cannot cross the filter's frames; it waits here
     // until the filter call returns.
     std::exception_ptr failure;
@@ -64,7 +65,7 @@ uint32_t SW_CALL OnOutBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2
     Session *session = tCurrentSession;
     if (session == nullptr)
         return 0;
-    if (session->failure)
+    if (session->failure || session->Cancelled())
         return 1; // stop the read; the drive then ends the document
     ++session->breaksInRead;
     const DriveOptions &options = *session->options;
@@ -191,8 +192,11 @@ DriveResult Drive(const FilterLibrary &filter, HostFile *file, Sink &sink, const
 
     if (options.revisit)
         savePosition();
+    const DriveResult cancelled{DriveStatus::kCancelled, "interrupted"};
     uint64_t readsShortOfEnd = 0;
     while (read() != SW_END_OF_DOCUMENT) {
+        if (session.Cancelled())
+            return cancelled;
         if (++readsShortOfEnd >= options.maxReads)
             return {DriveStatus::kRunaway, "the filter did not end the document within " +
                                                std::to_string(options.maxReads) + " VwStreamRead calls"};
@@ -206,7 +210,11 @@ DriveResult Drive(const FilterLibrary &filter, HostFile *file, Sink &sink, const
         vw.streamSeek(reader, block);
         rethrowSinkFailure();
         read();
+        if (session.Cancelled())
+            return cancelled;
     }
+    if (session.Cancelled())
+        return cancelled;
     sink.EndDocument();
     return {};
 }

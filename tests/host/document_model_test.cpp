@@ -138,6 +138,7 @@ TEST(CharDecoder, DecodesDosCodePagesThroughTheSystemConverter) {
         {Encoding::kCp850, 0x9B, "\u00F8"},  // ø where cp437 has ¢
         {Encoding::kCp850, 0xD5, "\u0131"},  // dotless i
         {Encoding::kLatin1, 0xE9, "\u00E9"},
+        {Encoding::kLatin1, 0x85, "\uFFFD"}, // a C1 control, never raw
         {Encoding::kRaw, 0xE9, "\xE9"},      // untouched
         {Encoding::kCp437, 'A', "A"},
         {Encoding::kCp437, 0x00, "\u2400"},  // control pictures, never raw

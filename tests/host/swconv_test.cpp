@@ -3,8 +3,13 @@
 #include "process.h"
 #include "temp_dir.h"
 
+#include <document_builder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -36,12 +41,12 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         std::string message;
     } cases[] = {
         // Usage: 2.
-        {{}, 2, "no FILE given"},
-        {{"--to", "trace"}, 2, "no FILE given"},
         {{"--bogus", empty_}, 2, "unknown option --bogus"},
         {{"-x", empty_}, 2, "unknown option -x"},
-        {{"--to", "html", empty_}, 2, "unknown output format 'html'"},
+        {{"--to", "docx", empty_}, 2, "unknown output format 'docx' (use text"},
+        {{"-e", "cp1252", empty_}, 2, "unknown encoding 'cp1252' (use cp437, cp850, latin1 or raw)"},
         {{empty_, "--to"}, 2, "option --to needs a value"},
+        {{empty_, "-t"}, 2, "option -t needs a value"},
         {{"--break-every", "0", empty_}, 2, "--break-every needs a whole number"},
         {{"--break-every", "-1", empty_}, 2, "--break-every needs a whole number"},
         {{"--break-every", "1.5", empty_}, 2, "--break-every needs a whole number"},
@@ -53,19 +58,28 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"--break-value", "0x", empty_}, 2, "--break-value needs a 32-bit unsigned number"},
         {{"--break-value", "0x100000000", empty_}, 2, "--break-value needs a 32-bit unsigned number"},
         {{"--revisit=yes", empty_}, 2, "option --revisit takes no value"},
-        {{empty_, empty_}, 2, "more than one FILE given"},
+        {{"-j", "0", "-O", dir_.path(), empty_}, 2, "--jobs needs a whole number from 1 to 1024"},
+        {{"-o", "x", "-O", "y", empty_}, 2, "-o and -O do not go together"},
+        {{"-r", empty_}, 2, "--recursive needs -O DIR"},
+        {{"--report", "r.jsonl", empty_}, 2, "--report needs -O DIR"},
+        {{"-O", "y", "--force", "--skip-existing", empty_}, 2, "--force and --skip-existing do not go together"},
+        {{"-", "-"}, 2, "standard input named more than once"},
         {{"--info", empty_}, 2, "--info takes no FILE"},
         {{"--library", "", empty_}, 2, "--library needs a path"},
-        // The file or the library: 1.
-        {{dir_.path() + "/missing.sw"}, 1, "cannot open " + dir_.path() + "/missing.sw: No such file or directory"},
-        {{dir_.path()}, 1, "it is a directory"},
-        {{"--library", dir_.path() + "/missing.so", empty_}, 1, "cannot load filter library"},
-        {{"--library", notALibrary_, empty_}, 1, "cannot load filter library " + notALibrary_},
-        {{"--library", SWTEST_NO_ENTRY_LIBRARY, empty_}, 1, "has no entry point VwGetRtns"},
-        {{"--library", SWTEST_SCRIPTED_FILTER_SHORT_TABLE, empty_}, 1, "position 13 (VwSetSoRtn)"},
-        {{"--info", "--library", SWTEST_NO_ENTRY_LIBRARY}, 1, "has no entry point VwGetRtns"},
+        // An input that cannot be read: 5.
+        {{dir_.path() + "/missing.sw"}, 5, "cannot open " + dir_.path() + "/missing.sw: No such file or directory"},
+        {{dir_.path()}, 5, "it is a directory"},
+        // A filter library that cannot be loaded: 6.
+        {{"--library", dir_.path() + "/missing.so", empty_}, 6, "cannot load filter library"},
+        {{"--library", notALibrary_, empty_}, 6, "cannot load filter library " + notALibrary_},
+        {{"--library", SWTEST_NO_ENTRY_LIBRARY, empty_}, 6, "has no entry point VwGetRtns"},
+        {{"--library", SWTEST_SCRIPTED_FILTER_SHORT_TABLE, empty_}, 6, "position 13 (VwSetSoRtn)"},
+        {{"--info", "--library", SWTEST_NO_ENTRY_LIBRARY}, 6, "has no entry point VwGetRtns"},
+        // An output that cannot be written: 7.
+        {{"-o", dir_.path() + "/no/such/folder/out.txt", empty_}, 7, "cannot write " + dir_.path() + "/no/such/folder/out.txt"},
+        {{"-o", dir_.path(), empty_}, 7, "cannot write " + dir_.path()},
         // A filter that never ends the document: 3.
-        {{"--library", scripted, runaway_}, 3, "did not end the document within 10000000 VwStreamRead calls"},
+        {{"--library", scripted, runaway_}, 3, runaway_ + ": the filter did not end the document within 10000000 VwStreamRead calls"},
         // A filter that refuses the document: 4.
         {{"--library", SWTEST_SCRIPTED_FILTER_NO_BLOCK, empty_}, 4, "VwAllocProc returned null"},
         {{"--library", scripted, noReader_}, 4, "VwLocalUp stored null"},
@@ -89,8 +103,11 @@ TEST_F(Swconv, HelpDescribesTheOptionsAndStatuses) {
     swtest::ProcessResult result = Run({"--help"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    for (const char *part : {"Usage: swconv", "--to FORMAT", "--break-every N", "--break-value V", "--revisit",
-                             "--library PATH", "--info", "Exit status:", "  3  "})
+    for (const char *part : {"Usage: swconv", "-t, --to FORMAT", "-o, --output FILE", "-e, --encoding NAME",
+                             "-O, --output-dir DIR", "--files-from LIST", "-j, --jobs N", "--report FILE",
+                             "--break-every N", "--break-value V", "--revisit", "--library PATH", "--info",
+                             "--list-output-formats", "--list-encodings", "--version", "Exit status:", "  7  ",
+                             "  130  "})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 
@@ -115,6 +132,8 @@ TEST_F(Swconv, PassesTheDriveOptionsOn) {
     } cases[] = {
         {{breaks_}, "Hi \t\n"},
         {{"--to=text", breaks_}, "Hi \t\n"},
+        {{"-ttext", breaks_}, "Hi \t\n"},
+        {{breaks_, breaks_}, "Hi \t\nHi \t\n"},
         {{"--to", "trace", "--break-every", "2", "--break-value", "0x1234", breaks_},
          "FileInfo 7 \"scripted\"\nOutChar 72\nOutChar 105\nOutSpecial 6\nOutSpecial 1\n"
          "OutBreak 1 0\nOutBreak 2 0\nVwStreamRead -> 4660\nVwStreamRead -> 65535\n"},
@@ -133,6 +152,95 @@ TEST_F(Swconv, PassesTheDriveOptionsOn) {
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string AsString(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Entries(const std::string &folder) {
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
+    const std::string scripted = SWTEST_SCRIPTED_FILTER;
+    swtest::RunOptions fromBreaks;
+    fromBreaks.standardInput = breaks_;
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"-"}}) {
+        std::vector<std::string> full = {SWTEST_SWCONV, "--library", scripted};
+        full.insert(full.end(), args.begin(), args.end());
+        swtest::ProcessResult result = swtest::RunProcess(full, fromBreaks);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, "Hi \t\n");
+    }
+
+    swtest::TempDir out;
+    const std::string target = out.path() + "/out.txt";
+    swtest::ProcessResult written = Run({"--library", scripted, "-o", target, breaks_});
+    EXPECT_EQ(written.exitStatus, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(ReadFile(target), "Hi \t\n");
+
+    // A failing document leaves the earlier output as it was, and no
+    // temporary file behind.
+    swtest::ProcessResult failed = Run({"--library", scripted, "-o", target, runaway_});
+    EXPECT_EQ(failed.exitStatus, 3);
+    EXPECT_EQ(ReadFile(target), "Hi \t\n");
+    EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"out.txt"});
+    swtest::ProcessResult fresh = Run({"--library", scripted, "-o", out.path() + "/new.txt", runaway_});
+    EXPECT_EQ(fresh.exitStatus, 3);
+    EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(Swconv, ListsItsFormatsAndEncodings) {
+    swtest::ProcessResult formats = Run({"--list-output-formats"});
+    EXPECT_EQ(formats.exitStatus, 0);
+    EXPECT_EQ(formats.out.rfind("text ", 0), 0u) << formats.out;
+    EXPECT_NE(formats.out.find("\ntrace "), std::string::npos) << formats.out;
+    swtest::ProcessResult encodings = Run({"--list-encodings"});
+    EXPECT_EQ(encodings.exitStatus, 0);
+    for (const char *name : {"cp437 ", "\ncp850 ", "\nlatin1 ", "\nraw "})
+        EXPECT_NE(("\n" + encodings.out).find(name), std::string::npos) << name;
+    swtest::ProcessResult version = Run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("swconv ", 0), 0u);
+}
+
+TEST_F(Swconv, DecodesTheDosCodePageItIsTold) {
+    // 0x82, 0x9B and 0xC9 are text bytes; 0xE1 is a code in the body and
+    // reaches the filter's output through the literal code.
+    swdoc::DocumentBuilder builder;
+    builder.Text("Caf\x82 \x9B \xC9").Literal(0xE1).LineEnd().End();
+    const std::string document = dir_.Write("dos.sw", AsString(builder.Build()));
+    const struct {
+        const char *encoding;
+        std::string text;
+    } cases[] = {
+        {"cp437", "Caf\u00E9 \u00A2 \u2554\u00DF\n"},
+        {"cp850", "Caf\u00E9 \u00F8 \u2554\u00DF\n"},
+        {"latin1", "Caf\uFFFD \uFFFD \u00C9\u00E1\n"},
+        {"raw", "Caf\x82 \x9B \xC9\xE1\n"},
+    };
+    for (const auto &c : cases) {
+        swtest::ProcessResult result = Run({"-e", c.encoding, document});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.text) << c.encoding;
     }
 }
 

@@ -1,41 +1,70 @@
 #include "command_line.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <swhost/code_page.h>
+
 #include <optional>
+#include <utility>
 #include <string_view>
 
 namespace swconv {
 
 const char kHelpText[] =
-    "Usage: swconv [OPTIONS] FILE\n"
-    "       swconv --info [--library PATH]\n"
-    "       swconv --help\n"
+    "Usage: swconv [OPTIONS] [FILE...]\n"
+    "       swconv [OPTIONS] -O DIR [-r] [FILE|DIR...] [--files-from LIST]\n"
     "\n"
-    "Converts a SmartWare II document through the filter library and writes\n"
-    "the result to standard output.\n"
+    "Converts SmartWare II documents through the filter library. With no FILE,\n"
+    "or when FILE is -, reads standard input. Output goes to standard output,\n"
+    "to -o FILE, or with -O DIR to one file per document inside DIR.\n"
     "\n"
-    "Options:\n"
-    "  --to FORMAT        text (the default) or trace, the filter's calls one per line\n"
-    "  --break-every N    every N-th OutBreak within one VwStreamRead call returns the\n"
-    "                     break value (N a whole number, 1 or more); otherwise 0\n"
-    "  --break-value V    what those OutBreak calls return (0..4294967295, decimal or\n"
-    "                     0x hexadecimal; default 1)\n"
-    "  --revisit          save the position after the section start and after each\n"
-    "                     read that did not end the document, then read once more\n"
-    "                     from each, in order\n"
-    "  --library PATH     the filter library (default: libswfilter.so beside swconv)\n"
-    "  --info             describe the filter library and exit\n"
-    "  --help             show this text and exit\n"
+    "Output:\n"
+    "  -t, --to FORMAT         text (the default), html, markdown, json, pandoc or\n"
+    "                          trace; see --list-output-formats\n"
+    "  -o, --output FILE       write to FILE (replaced only once complete)\n"
+    "  -e, --encoding NAME     code page of bytes 0x80..0xFF: cp437 (the default),\n"
+    "                          cp850, latin1 or raw; see --list-encodings\n"
+    "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n"
+    "\n"
+    "Many documents:\n"
+    "  -O, --output-dir DIR    convert every input into DIR, named after the input\n"
+    "  -r, --recursive         convert the files under each DIR given\n"
+    "      --files-from LIST   also convert the paths listed in LIST, one a line\n"
+    "                          (- for standard input)\n"
+    "  -j, --jobs N            convert N documents at once (default: one per\n"
+    "                          processor); the outputs do not depend on N\n"
+    "      --force             replace outputs that exist\n"
+    "      --skip-existing     leave inputs whose output exists (to resume a run)\n"
+    "      --report FILE       one JSON line per document: input, output, bytes,\n"
+    "                          status, reason, time\n"
+    "  -q, --quiet             no progress bar and no summary\n"
+    "\n"
+    "The filter and its calls:\n"
+    "      --library PATH      the filter library (default: libswfilter.so beside\n"
+    "                          swconv)\n"
+    "      --break-every N     every N-th OutBreak within one VwStreamRead call\n"
+    "                          returns the break value (N 1 or more); otherwise 0\n"
+    "      --break-value V     what those OutBreak calls return (0..4294967295,\n"
+    "                          decimal or 0x hexadecimal; default 1)\n"
+    "      --revisit           trace: save the position after the section start and\n"
+    "                          after each read that did not end the document, then\n"
+    "                          read once more from each, in order\n"
+    "      --info              describe the filter library and exit\n"
+    "\n"
+    "      --list-output-formats  list the output formats and exit\n"
+    "      --list-encodings    list the encodings and exit\n"
+    "  -h, --help              show this text and exit\n"
+    "      --version           show the version and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  done\n"
-    "  1  the file or the filter library cannot be used, or the output cannot be written\n"
-    "  2  wrong command line\n"
-    "  3  the filter did not end the document: it kept returning from reads\n"
-    "     without reaching the end (stopped after 10 million)\n"
-    "  4  the filter refused to open a document\n";
+    "  0    done\n"
+    "  1    several documents, and at least one of them failed\n"
+    "  2    wrong command line\n"
+    "  3    the filter did not end a document: it kept returning from reads\n"
+    "       without reaching the end (stopped after 10 million)\n"
+    "  4    the filter refused a document\n"
+    "  5    an input cannot be read\n"
+    "  6    the filter library cannot be loaded\n"
+    "  7    an output cannot be written\n"
+    "  130  interrupted; no half-written output is left\n";
 
 namespace {
 
@@ -66,104 +95,265 @@ std::optional<uint32_t> ParseUnsigned32(std::string_view text, bool allowHex) {
     return static_cast<uint32_t>(value);
 }
 
+std::string Names(const char *const *names, size_t count) {
+    std::string list;
+    for (size_t i = 0; i < count; ++i)
+        list += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(names[i]);
+    return list;
+}
+
+std::string FormatNames() {
+    std::vector<const char *> names;
+    for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+        names.push_back(info.name);
+    return Names(names.data(), names.size());
+}
+
+std::string EncodingNames() {
+    std::vector<const char *> names;
+    for (const swhost::EncodingInfo &info : swhost::Encodings())
+        names.push_back(info.name);
+    return Names(names.data(), names.size());
+}
+
+struct Option {
+    char shortName; // 0: none
+    const char *longName;
+    bool takesValue;
+};
+
+const Option kOptions[] = {
+    {'t', "to", true},           {'o', "output", true},          {'e', "encoding", true},
+    {0, "expand-tabs", false},   {'O', "output-dir", true},      {'r', "recursive", false},
+    {0, "files-from", true},     {'j', "jobs", true},            {0, "force", false},
+    {0, "skip-existing", false}, {0, "report", true},            {'q', "quiet", false},
+    {0, "library", true},        {0, "break-every", true},       {0, "break-value", true},
+    {0, "revisit", false},       {0, "info", false},             {0, "list-output-formats", false},
+    {0, "list-encodings", false}, {'h', "help", false},          {0, "version", false},
+};
+
+const Option *FindLong(std::string_view name) {
+    for (const Option &option : kOptions)
+        if (name == option.longName)
+            return &option;
+    return nullptr;
+}
+
+const Option *FindShort(char name) {
+    for (const Option &option : kOptions)
+        if (option.shortName == name)
+            return &option;
+    return nullptr;
+}
+
+// One option with its value; false with a message on a bad value.
+bool Apply(const Option &option, std::string_view value, CommandLine *line, std::string *error) {
+    const std::string name = option.longName;
+    const std::string shown = "--" + name;
+    auto needsText = [&](const char *what) {
+        if (!value.empty())
+            return true;
+        *error = shown + " needs " + what;
+        return false;
+    };
+    if (name == "to") {
+        std::optional<swhost::OutputFormat> format = swhost::ParseOutputFormat(value);
+        if (!format) {
+            *error = "unknown output format '" + std::string(value) + "' (use " + FormatNames() + ")";
+            return false;
+        }
+        line->format = *format;
+    } else if (name == "encoding") {
+        std::optional<swhost::Encoding> encoding = swhost::ParseEncoding(value);
+        if (!encoding) {
+            *error = "unknown encoding '" + std::string(value) + "' (use " + EncodingNames() + ")";
+            return false;
+        }
+        line->sink.encoding = *encoding;
+    } else if (name == "output") {
+        if (!needsText("a file name"))
+            return false;
+        line->output = value;
+    } else if (name == "output-dir") {
+        if (!needsText("a folder"))
+            return false;
+        line->outputDir = value;
+    } else if (name == "files-from") {
+        if (!needsText("a file name (- for standard input)"))
+            return false;
+        line->filesFrom = value;
+    } else if (name == "report") {
+        if (!needsText("a file name"))
+            return false;
+        line->report = value;
+    } else if (name == "library") {
+        if (!needsText("a path"))
+            return false;
+        line->library = value;
+    } else if (name == "jobs") {
+        std::optional<uint32_t> jobs = ParseUnsigned32(value, false);
+        if (!jobs || *jobs == 0 || *jobs > 1024) {
+            *error = "--jobs needs a whole number from 1 to 1024, not '" + std::string(value) + "'";
+            return false;
+        }
+        line->jobs = *jobs;
+    } else if (name == "break-every") {
+        std::optional<uint32_t> every = ParseUnsigned32(value, false);
+        if (!every || *every == 0) {
+            *error = "--break-every needs a whole number from 1 to 4294967295, not '" + std::string(value) + "'";
+            return false;
+        }
+        line->drive.breakEvery = *every;
+    } else if (name == "break-value") {
+        std::optional<uint32_t> breakValue = ParseUnsigned32(value, true);
+        if (!breakValue) {
+            *error = "--break-value needs a 32-bit unsigned number, not '" + std::string(value) + "'";
+            return false;
+        }
+        line->drive.breakValue = *breakValue;
+    } else if (name == "expand-tabs") {
+        line->sink.expandTabs = true;
+    } else if (name == "recursive") {
+        line->recursive = true;
+    } else if (name == "force") {
+        line->force = true;
+    } else if (name == "skip-existing") {
+        line->skipExisting = true;
+    } else if (name == "quiet") {
+        line->quiet = true;
+    } else if (name == "revisit") {
+        line->drive.revisit = true;
+    } else {
+        // Actions: the first one named wins, except that --help always does.
+        Action action = name == "info"                  ? Action::kInfo
+                        : name == "list-output-formats" ? Action::kListFormats
+                        : name == "list-encodings"      ? Action::kListEncodings
+                        : name == "help"                ? Action::kHelp
+                                                        : Action::kVersion;
+        if (action == Action::kHelp || line->action == Action::kConvert)
+            line->action = action;
+    }
+    return true;
+}
+
+bool Check(const CommandLine &line, std::string *error) {
+    if (line.action == Action::kInfo && !line.inputs.empty()) {
+        *error = "--info takes no FILE";
+        return false;
+    }
+    if (line.action != Action::kConvert)
+        return true;
+    const bool batch = !line.outputDir.empty();
+    if (!line.output.empty() && batch) {
+        *error = "-o and -O do not go together: -o names one output file, -O a folder for many";
+        return false;
+    }
+    if (line.force && line.skipExisting) {
+        *error = "--force and --skip-existing do not go together";
+        return false;
+    }
+    if (!batch) {
+        const std::pair<const char *, bool> batchOnly[] = {
+            {"--recursive", line.recursive},   {"--files-from", !line.filesFrom.empty()},
+            {"--report", !line.report.empty()}, {"--skip-existing", line.skipExisting},
+            {"--force", line.force},
+        };
+        for (const auto &[option, given] : batchOnly) {
+            if (given) {
+                *error = std::string(option) + " needs -O DIR";
+                return false;
+            }
+        }
+        bool concatenates = line.format == swhost::OutputFormat::kText ||
+                            line.format == swhost::OutputFormat::kMarkdown ||
+                            line.format == swhost::OutputFormat::kTrace;
+        if (line.inputs.size() > 1 && !concatenates) {
+            *error = std::string("several inputs make one ") + swhost::FormatInfo(line.format).name +
+                     " output only with -O DIR (text, markdown and trace can be joined)";
+            return false;
+        }
+    }
+    size_t standardInputs = 0;
+    for (const std::string &input : line.inputs)
+        standardInputs += input == "-";
+    if (line.filesFrom == "-")
+        ++standardInputs;
+    if (standardInputs > 1) {
+        *error = "standard input named more than once";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCommandLine(int argc, char **argv, CommandLine *line, std::string *error) {
     bool optionsEnded = false;
-    bool haveFile = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-                *error = "unknown option " + std::string(arg);
-                return false;
-            }
-            if (haveFile) {
-                *error = "more than one FILE given: " + line->file + " and " + std::string(arg);
-                return false;
-            }
-            line->file = arg;
-            haveFile = true;
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            line->inputs.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        std::string_view name = arg;
-        std::optional<std::string_view> inlineValue;
-        if (size_t equals = arg.find('='); equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            inlineValue = arg.substr(equals + 1);
-        }
-        auto takesValue = name == "--to" || name == "--break-every" || name == "--break-value" ||
-                          name == "--library";
-        auto takesNone = name == "--revisit" || name == "--info" || name == "--help";
-        if (!takesValue && !takesNone) {
-            *error = "unknown option " + std::string(name);
-            return false;
-        }
-        if (takesNone) {
-            if (inlineValue) {
-                *error = "option " + std::string(name) + " takes no value";
+        auto valueOf = [&](std::optional<std::string_view> attached,
+                           std::string_view shown) -> std::optional<std::string_view> {
+            if (attached)
+                return attached;
+            if (i + 1 < argc)
+                return std::string_view(argv[++i]);
+            *error = "option " + std::string(shown) + " needs a value";
+            return std::nullopt;
+        };
+        if (arg.substr(0, 2) == "--") {
+            std::string_view name = arg.substr(2);
+            std::optional<std::string_view> attached;
+            if (size_t equals = name.find('='); equals != std::string_view::npos) {
+                attached = name.substr(equals + 1);
+                name = name.substr(0, equals);
+            }
+            const Option *option = FindLong(name);
+            if (option == nullptr) {
+                *error = "unknown option --" + std::string(name);
                 return false;
             }
-            if (name == "--revisit")
-                line->drive.revisit = true;
-            else if (name == "--help")
-                line->action = Action::kHelp;
-            else if (line->action != Action::kHelp)
-                line->action = Action::kInfo;
+            if (!option->takesValue && attached) {
+                *error = "option --" + std::string(name) + " takes no value";
+                return false;
+            }
+            std::optional<std::string_view> value = std::string_view();
+            if (option->takesValue && !(value = valueOf(attached, arg.substr(0, 2 + name.size()))))
+                return false;
+            if (!Apply(*option, *value, line, error))
+                return false;
             continue;
         }
-        std::string_view value;
-        if (inlineValue) {
-            value = *inlineValue;
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            *error = "option " + std::string(name) + " needs a value";
-            return false;
-        }
-        if (name == "--to") {
-            std::optional<swhost::OutputFormat> format = swhost::ParseOutputFormat(value);
-            if (!format) {
-                *error = "unknown output format '" + std::string(value) + "' (use text or trace)";
+        // Short options: flags may be grouped (-rq); a value follows its
+        // letter in the same word (-thtml) or in the next one (-t html).
+        for (size_t k = 1; k < arg.size(); ++k) {
+            const Option *option = FindShort(arg[k]);
+            if (option == nullptr) {
+                *error = "unknown option -" + std::string(1, arg[k]);
                 return false;
             }
-            line->format = *format;
-        } else if (name == "--break-every") {
-            std::optional<uint32_t> every = ParseUnsigned32(value, false);
-            if (!every || *every == 0) {
-                *error = "--break-every needs a whole number from 1 to 4294967295, not '" +
-                         std::string(value) + "'";
-                return false;
+            if (!option->takesValue) {
+                if (!Apply(*option, {}, line, error))
+                    return false;
+                continue;
             }
-            line->drive.breakEvery = *every;
-        } else if (name == "--break-value") {
-            std::optional<uint32_t> breakValue = ParseUnsigned32(value, true);
-            if (!breakValue) {
-                *error = "--break-value needs a 32-bit unsigned number, not '" + std::string(value) + "'";
+            std::optional<std::string_view> attached;
+            if (k + 1 < arg.size())
+                attached = arg.substr(k + 1);
+            std::optional<std::string_view> value = valueOf(attached, std::string("-") + arg[k]);
+            if (!value || !Apply(*option, *value, line, error))
                 return false;
-            }
-            line->drive.breakValue = *breakValue;
-        } else {
-            if (value.empty()) {
-                *error = "--library needs a path";
-                return false;
-            }
-            line->library = value;
+            break;
         }
     }
-    if (line->action == Action::kConvert && !haveFile) {
-        *error = "no FILE given";
-        return false;
-    }
-    if (line->action == Action::kInfo && haveFile) {
-        *error = "--info takes no FILE";
-        return false;
-    }
-    return true;
+    return Check(*line, error);
 }
 
 } // namespace swconv

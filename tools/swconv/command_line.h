@@ -6,25 +6,41 @@
 #include <swhost/sinks.h>
 
 #include <string>
+#include <vector>
 
 namespace swconv {
 
+// The exit statuses; docs/swconv.md has the table.
 enum ExitStatus {
     kExitOk = 0,
-    kExitFileOrLibrary = 1,
+    kExitSomeFailed = 1, // several documents, and at least one failed
     kExitUsage = 2,
-    kExitRunaway = 3,
-    kExitRefused = 4,
+    kExitRunaway = 3,    // the filter did not end the document
+    kExitRefused = 4,    // the filter refused the document
+    kExitInput = 5,      // an input cannot be read
+    kExitLibrary = 6,    // the filter library cannot be loaded
+    kExitOutput = 7,     // an output cannot be written
+    kExitInterrupted = 130,
 };
 
-enum class Action { kConvert, kInfo, kHelp };
+enum class Action { kConvert, kInfo, kHelp, kVersion, kListFormats, kListEncodings };
 
 struct CommandLine {
     Action action = Action::kConvert;
     swhost::OutputFormat format = swhost::OutputFormat::kText;
+    swhost::SinkOptions sink;
     swhost::DriveOptions drive;
-    std::string library; // empty: the default beside the executable
-    std::string file;
+    std::string library;             // empty: the default beside the executable
+    std::vector<std::string> inputs; // "-" is standard input; none given: "-"
+    std::string filesFrom;           // a list of inputs, "-" for standard input
+    std::string output;              // -o: one output file; empty: standard output
+    std::string outputDir;           // -O: every output into this folder
+    std::string report;              // --report: JSON lines, one per document
+    bool recursive = false;
+    bool force = false;
+    bool skipExisting = false;
+    bool quiet = false;
+    unsigned jobs = 0; // 0: one per processor
 };
 
 // Parses argv; on a usage error returns false with a one-line message.

@@ -1,20 +1,44 @@
-// swconv: converts a document through the filter library, loaded at run
+// swconv: converts documents through the filter library, loaded at run
 // time as any outside host would load it.
 #include "command_line.h"
+#include "progress_bar.h"
 
-#include <swhost/drive.h>
+#include <swhost/batch.h>
+#include <swhost/convert.h>
 #include <swhost/filter_info.h>
 #include <swhost/filter_library.h>
-#include <swhost/host_file.h>
+#include <swhost/input.h>
+#include <swhost/output_file.h>
 #include <swhost/sinks.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+
+// The first Ctrl-C stops the run cleanly; a second one ends it at once.
+void CatchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = &OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 int Fail(int status, const std::string &message) {
     std::cout.flush();
@@ -22,51 +46,188 @@ int Fail(int status, const std::string &message) {
     return status;
 }
 
+int StatusOf(const swhost::DriveResult &result) {
+    switch (result.status) {
+    case swhost::DriveStatus::kOk:
+        return swconv::kExitOk;
+    case swhost::DriveStatus::kRunaway:
+        return swconv::kExitRunaway;
+    case swhost::DriveStatus::kNoBlock:
+    case swhost::DriveStatus::kNoReader:
+        return swconv::kExitRefused;
+    case swhost::DriveStatus::kCancelled:
+        break;
+    }
+    return swconv::kExitInterrupted;
+}
+
+// One output (standard output or -o FILE) for every input, in order.
+int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
+    std::vector<std::string> inputs = line.inputs;
+    if (inputs.empty())
+        inputs.push_back("-");
+    std::optional<swhost::OutputDirectory> folder;
+    std::unique_ptr<swhost::PendingOutput> file;
+    std::ostream *out = &std::cout;
+    if (!line.output.empty() && line.output != "-") {
+        try {
+            std::string name;
+            folder.emplace(swhost::OutputDirectory::ParentOf(line.output, &name));
+            file = folder->Create(name);
+        } catch (const swhost::OutputError &failure) {
+            return Fail(swconv::kExitOutput, failure.what());
+        }
+        out = &file->stream();
+    }
+    swhost::DriveOptions drive = line.drive;
+    drive.cancel = &gInterrupted;
+    for (const std::string &name : inputs) {
+        swhost::OpenedInput input;
+        try {
+            input = swhost::OpenInput(name);
+        } catch (const swhost::HostFileError &failure) {
+            return Fail(swconv::kExitInput, failure.what());
+        }
+        swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, line.sink, drive, *out);
+        if (!result.ok()) {
+            std::string shown = name == "-" ? "standard input" : name;
+            return Fail(StatusOf(result), shown + ": " + result.error);
+        }
+    }
+    try {
+        if (file)
+            file->Commit(true);
+    } catch (const swhost::OutputError &failure) {
+        return Fail(swconv::kExitOutput, failure.what());
+    }
+    if (!std::cout.flush())
+        return Fail(swconv::kExitOutput, "cannot write to standard output");
+    return swconv::kExitOk;
+}
+
+int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
+    swhost::BatchPlanner planner(swhost::FormatInfo(line.format).extension);
+    try {
+        for (const std::string &input : line.inputs) {
+            if (input == "-") {
+                planner.AddOperand(input);
+                continue;
+            }
+            struct stat status;
+            if (line.recursive && stat(input.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                planner.AddDirectory(input);
+            else
+                planner.AddOperand(input);
+        }
+        if (!line.filesFrom.empty()) {
+            std::ifstream listFile;
+            std::istream *list = &std::cin;
+            if (line.filesFrom != "-") {
+                listFile.open(line.filesFrom);
+                if (!listFile)
+                    return Fail(swconv::kExitInput, "cannot read the list " + line.filesFrom);
+                list = &listFile;
+            }
+            for (const std::string &path : swhost::ReadPathList(*list))
+                planner.AddListed(path);
+        }
+    } catch (const swhost::HostFileError &failure) {
+        return Fail(swconv::kExitInput, failure.what());
+    }
+
+    std::optional<swhost::OutputDirectory> folder;
+    try {
+        folder.emplace(swhost::OutputDirectory::Open(line.outputDir));
+    } catch (const swhost::OutputError &failure) {
+        return Fail(swconv::kExitOutput, failure.what());
+    }
+
+    swconv::ProgressBar bar(!line.quiet && isatty(STDERR_FILENO));
+    swhost::BatchOptions options;
+    options.format = line.format;
+    options.sink = line.sink;
+    options.drive = line.drive;
+    options.jobs = line.jobs != 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.overwrite = line.force;
+    options.skipExisting = line.skipExisting;
+    options.cancel = &gInterrupted;
+    options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
+    options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
+        bar.Print("error: " + (item.input == "-" ? std::string("standard input") : item.input) + ": " +
+                  outcome.reason);
+    };
+    const std::vector<swhost::BatchItem> &items = planner.items();
+    swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
+    bar.Finish();
+
+    int status = summary.failed > 0 ? swconv::kExitSomeFailed : swconv::kExitOk;
+    if (!line.report.empty()) {
+        try {
+            std::string name;
+            swhost::OutputDirectory reportFolder = swhost::OutputDirectory::ParentOf(line.report, &name);
+            std::unique_ptr<swhost::PendingOutput> report = reportFolder.Create(name);
+            swhost::WriteReport(report->stream(), *folder, items, summary);
+            report->Commit(true);
+        } catch (const swhost::OutputError &failure) {
+            std::cerr << "error: " << failure.what() << '\n';
+            status = swconv::kExitOutput;
+        }
+    }
+    if (!line.quiet || summary.cancelled) {
+        std::cerr << summary.converted << " converted, " << summary.failed << " failed, " << summary.skipped
+                  << " skipped";
+        if (summary.cancelled)
+            std::cerr << ", " << summary.notDone << " not done: interrupted";
+        std::cerr << '\n';
+    }
+    return summary.cancelled ? swconv::kExitInterrupted : status;
+}
+
 int Run(int argc, char **argv) {
     swconv::CommandLine line;
     std::string error;
     if (!swconv::ParseCommandLine(argc, argv, &line, &error))
         return Fail(swconv::kExitUsage, error + " (see swconv --help)");
-    if (line.action == swconv::Action::kHelp) {
+    switch (line.action) {
+    case swconv::Action::kHelp:
         std::cout << swconv::kHelpText;
         return swconv::kExitOk;
+    case swconv::Action::kVersion:
+        std::cout << "swconv " SWCONV_VERSION "\n";
+        return swconv::kExitOk;
+    case swconv::Action::kListFormats:
+        for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+            std::printf("%-10s %s\n", info.name, info.description);
+        return swconv::kExitOk;
+    case swconv::Action::kListEncodings:
+        for (const swhost::EncodingInfo &info : swhost::Encodings())
+            std::printf("%-10s %s\n", info.name, info.description);
+        return swconv::kExitOk;
+    case swconv::Action::kInfo:
+    case swconv::Action::kConvert:
+        break;
     }
 
-    std::unique_ptr<swhost::PosixHostFile> file;
-    if (line.action == swconv::Action::kConvert) {
-        try {
-            file = swhost::PosixHostFile::Open(line.file);
-        } catch (const swhost::HostFileError &failure) {
-            return Fail(swconv::kExitFileOrLibrary, failure.what());
-        }
-    }
     std::optional<swhost::FilterLibrary> filter;
     try {
         filter.emplace(swhost::FilterLibrary::Load(
             line.library.empty() ? swhost::FilterLibrary::DefaultPath() : line.library));
     } catch (const swhost::FilterLoadError &failure) {
-        return Fail(swconv::kExitFileOrLibrary, failure.what());
+        return Fail(swconv::kExitLibrary, failure.what());
     }
-
     if (line.action == swconv::Action::kInfo) {
         std::cout << "filter library: " << filter->path() << '\n'
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
-    } else {
-        std::unique_ptr<swhost::Sink> sink = swhost::MakeSink(line.format, std::cout, {});
-        swhost::DriveResult result = swhost::Drive(*filter, file->get(), *sink, line.drive);
-        switch (result.status) {
-        case swhost::DriveStatus::kOk:
-            break;
-        case swhost::DriveStatus::kRunaway:
-            return Fail(swconv::kExitRunaway, result.error);
-        case swhost::DriveStatus::kNoBlock:
-        case swhost::DriveStatus::kNoReader:
-            return Fail(swconv::kExitRefused, result.error);
-        }
+        return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, "cannot write to standard output");
     }
-    if (!std::cout.flush())
-        return Fail(swconv::kExitFileOrLibrary, "cannot write to standard output");
-    return swconv::kExitOk;
+    try {
+        // Made once here, so that an encoding the system lacks is one clear error.
+        swhost::CharDecoder check(line.sink.encoding);
+    } catch (const std::runtime_error &failure) {
+        return Fail(swconv::kExitUsage, failure.what());
+    }
+    CatchInterrupts();
+    return line.outputDir.empty() ? ConvertToOneOutput(*filter, line) : ConvertIntoFolder(*filter, line);
 }
 
 } // namespace
@@ -76,6 +237,6 @@ int main(int argc, char **argv) {
     try {
         return Run(argc, argv);
     } catch (const std::exception &failure) {
-        return Fail(swconv::kExitFileOrLibrary, failure.what());
+        return Fail(swconv::kExitOutput, failure.what());
     }
 }

@@ -35,8 +35,8 @@ inline Encoding UnicodeEncodingFor(Encoding encoding) {
 // Turns the character codes the filter sends into UTF-8. The table is made
 // once, through the system's converter; a byte it cannot convert becomes
 // U+FFFD. Control bytes (0x00..0x1F, 0x7F) never come out raw: each becomes
-// its Unicode control picture (U+2400..U+241F, U+2421). Codes outside 0..255
-// become U+FFFD.
+// its Unicode control picture (U+2400..U+241F, U+2421), and the C1 controls
+// of latin1 (0x80..0x9F) become U+FFFD. Codes outside 0..255 become U+FFFD.
 class CharDecoder {
 public:
     // Throws std::runtime_error when the system cannot convert the encoding.

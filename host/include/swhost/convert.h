@@ -12,6 +12,7 @@
 
 #include "swhost/drive.h"
 #include "swhost/filter_library.h"
+#include "swhost/input.h"
 #include "swhost/sinks.h"
 
 #include <cstdint>
@@ -29,6 +30,12 @@ struct Conversion {
 // Drives `bytes` (through a MemoryHostFile) into a sink of `format`.
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
                    const DriveOptions &options = {}, const SinkOptions &sinkOptions = {});
+
+// An opened input into `out`, in `format`; the sink learns the input's
+// facts. A failure of the filter comes back in the result; one of `out`
+// shows in the stream's state.
+DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
+                         const SinkOptions &sinkOptions, const DriveOptions &options, std::ostream &out);
 
 // Thrown by TraceOf and TextOf when the drive does not end normally.
 class DriveError : public std::runtime_error {

@@ -6,6 +6,7 @@
 #include "swhost/filter_library.h"
 #include "swhost/sink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,9 @@ struct DriveOptions {
     // to each in turn for one VwStreamRead.
     bool revisit = false;
     uint64_t maxReads = kDefaultMaxReads;
+    // When set and true, the drive gives up the document: the OutBreak in
+    // progress stops the read, and the drive returns kCancelled.
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 enum class DriveStatus {
@@ -36,6 +40,7 @@ enum class DriveStatus {
     kNoBlock,  // VwAllocProc gave null
     kNoReader, // VwLocalUp gave a null reader
     kRunaway,  // maxReads VwStreamRead calls without the end of the document
+    kCancelled, // DriveOptions::cancel was raised
 };
 
 struct DriveResult {

@@ -1,6 +1,9 @@
 #include "process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -46,11 +49,11 @@ std::string ProcessResult::Describe() const {
     return "exit status " + std::to_string(exitStatus);
 }
 
-ProcessResult RunProcess(const std::vector<std::string> &argv) {
+ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions &options) {
     Pipe out, err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, options.standardInput.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.write(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.write(), 2);
 
@@ -70,8 +73,23 @@ ProcessResult RunProcess(const std::vector<std::string> &argv) {
     pollfd fds[2] = {{out.read(), POLLIN, 0}, {err.read(), POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open = 2;
+    const auto started = std::chrono::steady_clock::now();
+    bool interrupted = false;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int timeout = -1;
+        if (options.interruptAfterMs > 0 && !interrupted) {
+            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            timeout = static_cast<int>(std::max<long long>(0, options.interruptAfterMs - elapsed.count()));
+            if (timeout == 0) {
+                kill(pid, SIGINT);
+                interrupted = true;
+                timeout = -1;
+            }
+        }
+        int ready = poll(fds, 2, timeout);
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;

@@ -16,9 +16,15 @@ struct ProcessResult {
     std::string Describe() const;
 };
 
-// Runs argv[0] with the arguments, standard input /dev/null. Throws
-// std::runtime_error when the program cannot be started.
-ProcessResult RunProcess(const std::vector<std::string> &argv);
+struct RunOptions {
+    std::string standardInput = "/dev/null"; // a file to read standard input from
+    // When above 0: SIGINT this long after the start, as Ctrl-C would.
+    int interruptAfterMs = 0;
+};
+
+// Runs argv[0] with the arguments. Throws std::runtime_error when the
+// program cannot be started.
+ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions &options = {});
 
 } // namespace swtest
 

@@ -9,17 +9,20 @@
 //   forever                     VwStreamRead returns 1 here, again and again
 //   clobber-fileinfo            VwStreamOpen overwrites the host's word
 //   no-reader                   VwLocalUp stores a null reader
+//   pause 200                   sleeps 200 ms (a slow document, to interrupt)
 //
 // VwStreamRead runs lines from the current one: an OutBreak whose result is
 // nonzero ends the call with that result (16 bits), the end of the script
 // ends it with 0xFFFF. The saved position is the number of the next line.
 #include <swfilter/swfilter.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ProcBlock {
@@ -71,7 +74,9 @@ uint32_t Perform(ProcBlock *block, const std::string &line) {
     uint32_t u2 = block->userOverridden ? block->scriptUser2 : block->user2;
     auto routine = [&](int number) { return block->routines[number]; };
 
-    if (name == "user") {
+    if (name == "pause") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(arg(0)));
+    } else if (name == "user") {
         block->userOverridden = true;
         block->scriptUser1 = static_cast<uint32_t>(arg(0));
         block->scriptUser2 = static_cast<uint32_t>(arg(1));

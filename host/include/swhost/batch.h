@@ -1,0 +1,110 @@
+// Converting many documents: naming their outputs inside one folder, and
+// running the conversions on several threads. Each document has its own
+// filter block and sink, so its output does not depend on how many run at
+// once; outcomes are kept in input order.
+#ifndef SWHOST_BATCH_H
+#define SWHOST_BATCH_H
+
+#include "swhost/drive.h"
+#include "swhost/filter_library.h"
+#include "swhost/output_file.h"
+#include "swhost/sinks.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace swhost {
+
+// One document of a batch: where it comes from, and its output's name
+// relative to the output folder.
+struct BatchItem {
+    std::string input;
+    std::string output;
+};
+
+// How the inputs were named, which decides the output names:
+// - an operand FILE gives its base name: /mnt/a/letter.sw -> letter.txt;
+// - files found under an operand DIR (recursive) keep their path below it:
+//   archive/1990/memo.sw -> 1990/memo.txt;
+// - a listed path (--files-from) keeps its path with "", "." and ".."
+//   parts and a leading "/" dropped: ./x/../y.sw -> x/y.txt, /a/b.sw -> a/b.txt.
+// The last extension is replaced by the format's. Names taken twice get
+// "-2", "-3" ... before the extension, in input order.
+class BatchPlanner {
+public:
+    explicit BatchPlanner(std::string extension) : extension_(std::move(extension)) {}
+
+    void AddOperand(const std::string &path);
+    // Every regular file under `directory`, in byte order of the names;
+    // links to folders are not followed. Throws HostFileError when the
+    // folder cannot be read.
+    void AddDirectory(const std::string &directory);
+    void AddListed(const std::string &path);
+
+    const std::vector<BatchItem> &items() const { return items_; }
+
+private:
+    void Add(const std::string &input, const std::string &relativeOutput);
+    void Walk(const std::string &directory, const std::string &relative);
+
+    std::string extension_;
+    std::vector<BatchItem> items_;
+    std::vector<std::string> taken_;
+};
+
+// Reads a --files-from list: one path per line, a trailing "\r" dropped,
+// empty lines skipped.
+std::vector<std::string> ReadPathList(std::istream &in);
+
+enum class ItemStatus { kOk, kFailed, kSkipped, kNotDone };
+const char *ItemStatusName(ItemStatus status); // "ok", "failed", "skipped", "not-done"
+
+struct ItemOutcome {
+    ItemStatus status = ItemStatus::kNotDone;
+    std::string reason; // empty when ok
+    uint64_t bytes = 0; // of the input
+    double seconds = 0;
+};
+
+struct BatchProgress {
+    size_t documentsDone = 0, documentsTotal = 0;
+    uint64_t bytesDone = 0, bytesTotal = 0;
+    double seconds = 0; // since the start
+};
+
+struct BatchOptions {
+    OutputFormat format = OutputFormat::kText;
+    SinkOptions sink;
+    DriveOptions drive;
+    unsigned jobs = 1;
+    bool overwrite = false;    // replace outputs that exist
+    bool skipExisting = false; // leave an input alone when its output exists
+    const std::atomic<bool> *cancel = nullptr;
+    // Called from the workers, one call at a time, after each document.
+    std::function<void(const BatchProgress &)> progress;
+    // Called from the workers, one call at a time, for each failed document.
+    std::function<void(const BatchItem &, const ItemOutcome &)> failed;
+};
+
+struct BatchSummary {
+    std::vector<ItemOutcome> outcomes; // one per item, in item order
+    size_t converted = 0, failed = 0, skipped = 0, notDone = 0;
+    bool cancelled = false;
+};
+
+BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder,
+                      const std::vector<BatchItem> &items, const BatchOptions &options);
+
+// One JSON object per line and item, in item order:
+// {"input":..,"output":..,"bytes":N,"status":"ok","reason":"","time":0.012}
+void WriteReport(std::ostream &out, const OutputDirectory &folder, const std::vector<BatchItem> &items,
+                 const BatchSummary &summary);
+
+} // namespace swhost
+
+#endif

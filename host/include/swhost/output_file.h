@@ -1,0 +1,87 @@
+// Output files that are never seen half written: the output goes to a
+// temporary name beside the final one and is renamed into place when the
+// document has gone through. Whatever stops a document first (a filter
+// failure, a full disk, an interrupt) leaves nothing behind.
+#ifndef SWHOST_OUTPUT_FILE_H
+#define SWHOST_OUTPUT_FILE_H
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace swhost {
+
+// Thrown when an output cannot be made or written; the message names the
+// file and the reason.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown by Commit without overwrite when the final name is taken.
+class OutputExists : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
+class PendingOutput {
+public:
+    ~PendingOutput(); // removes the temporary file unless committed
+    PendingOutput(const PendingOutput &) = delete;
+    PendingOutput &operator=(const PendingOutput &) = delete;
+
+    std::ostream &stream();
+    // Flushes and moves the file to its final name. Without `overwrite` an
+    // existing file of that name is left alone and OutputExists thrown.
+    void Commit(bool overwrite);
+    // Bytes written so far.
+    uint64_t size() const;
+    const std::string &path() const { return displayPath_; }
+
+private:
+    friend class OutputDirectory;
+    PendingOutput(int directoryFd, std::string finalName, std::string displayPath);
+    struct Stream;
+
+    int directoryFd_; // owned
+    std::string finalName_;
+    std::string tempName_;
+    std::string displayPath_;
+    std::unique_ptr<Stream> stream_;
+    bool committed_ = false;
+};
+
+// A folder that receives outputs. Names are taken relative to it and may
+// not leave it: "..", absolute names and symbolic links on the way are
+// refused, so whatever an input was called, nothing is written elsewhere.
+class OutputDirectory {
+public:
+    // Opens `path`, making it (and its parents) when it does not exist.
+    static OutputDirectory Open(const std::string &path);
+    // The folder of a single output file named by the user (links allowed:
+    // the user chose the path).
+    static OutputDirectory ParentOf(const std::string &filePath, std::string *baseName);
+    OutputDirectory(OutputDirectory &&other) noexcept;
+    ~OutputDirectory();
+
+    // A pending output at `relativeName` ("a/b/c.txt"), making the folders
+    // on the way.
+    std::unique_ptr<PendingOutput> Create(const std::string &relativeName) const;
+    // Whether `relativeName` names an existing entry (not following a final link).
+    bool Exists(const std::string &relativeName) const;
+    const std::string &path() const { return path_; }
+
+private:
+    OutputDirectory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int OpenFolderOf(const std::string &relativeName, bool create, std::string *leaf) const;
+    std::string Display(const std::string &relativeName) const;
+
+    int fd_;
+    std::string path_;
+};
+
+} // namespace swhost
+
+#endif

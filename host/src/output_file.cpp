@@ -1,0 +1,229 @@
+#include "swhost/output_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <streambuf>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace swhost {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+std::vector<std::string> SplitPath(const std::string &relative) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t slash = relative.find('/', start);
+        if (slash == std::string::npos)
+            slash = relative.size();
+        parts.push_back(relative.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+// A stream buffer over the temporary file's descriptor.
+struct PendingOutput::Stream : std::streambuf {
+    explicit Stream(int fd) : fd(fd), out(this) { setp(buffer, buffer + sizeof buffer); }
+    ~Stream() override {
+        if (fd >= 0)
+            close(fd);
+    }
+
+    bool WriteAll(const char *data, size_t length) {
+        while (length > 0) {
+            ssize_t wrote = write(fd, data, length);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                if (error == 0)
+                    error = wrote < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += wrote;
+            length -= static_cast<size_t>(wrote);
+            written += static_cast<uint64_t>(wrote);
+        }
+        return true;
+    }
+    int sync() override {
+        bool ok = WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
+        setp(buffer, buffer + sizeof buffer);
+        return ok ? 0 : -1;
+    }
+    uint64_t Size() const { return written + static_cast<uint64_t>(pptr() - pbase()); }
+    int_type overflow(int_type c) override {
+        if (sync() != 0)
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int fd;
+    int error = 0;
+    uint64_t written = 0;
+    char buffer[1 << 16];
+    std::ostream out;
+};
+
+PendingOutput::PendingOutput(int directoryFd, std::string finalName, std::string displayPath)
+    : directoryFd_(directoryFd), finalName_(std::move(finalName)), displayPath_(std::move(displayPath)) {
+    // The temporary name is hidden and unique to this process and output.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0;; ++attempt) {
+        tempName_ = "." + finalName_ + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        int fd = openat(directoryFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            stream_ = std::make_unique<Stream>(fd);
+            return;
+        }
+        if (errno != EEXIST || attempt > 100) {
+            std::string reason = Reason();
+            close(directoryFd_);
+            throw OutputError("cannot write " + displayPath_ + ": " + reason);
+        }
+    }
+}
+
+PendingOutput::~PendingOutput() {
+    stream_.reset();
+    if (!committed_)
+        unlinkat(directoryFd_, tempName_.c_str(), 0);
+    close(directoryFd_);
+}
+
+std::ostream &PendingOutput::stream() { return stream_->out; }
+
+uint64_t PendingOutput::size() const {
+    return stream_->Size();
+}
+
+void PendingOutput::Commit(bool overwrite) {
+    stream_->out.flush();
+    if (stream_->error != 0 || !stream_->out)
+        throw OutputError("cannot write " + displayPath_ + ": " +
+                          std::strerror(stream_->error != 0 ? stream_->error : EIO));
+    if (fsync(stream_->fd) != 0 && errno != EINVAL && errno != EROFS)
+        throw OutputError("cannot write " + displayPath_ + ": " + Reason());
+    if (overwrite) {
+        if (renameat(directoryFd_, tempName_.c_str(), directoryFd_, finalName_.c_str()) != 0)
+            throw OutputError("cannot write " + displayPath_ + ": " + Reason());
+    } else {
+        // A hard link fails when the name is taken, where rename would replace.
+        if (linkat(directoryFd_, tempName_.c_str(), directoryFd_, finalName_.c_str(), 0) != 0) {
+            if (errno == EEXIST)
+                throw OutputExists(displayPath_ + " exists");
+            throw OutputError("cannot write " + displayPath_ + ": " + Reason());
+        }
+        unlinkat(directoryFd_, tempName_.c_str(), 0);
+    }
+    committed_ = true;
+}
+
+OutputDirectory OutputDirectory::Open(const std::string &path) {
+    std::string made;
+    for (const std::string &part : SplitPath(path)) {
+        made += part;
+        if (!made.empty() && made != "/" && mkdir(made.c_str(), 0777) != 0 && errno != EEXIST)
+            throw OutputError("cannot make folder " + made + ": " + Reason());
+        made += '/';
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw OutputError("cannot open folder " + path + ": " + Reason());
+    return OutputDirectory(fd, path);
+}
+
+OutputDirectory OutputDirectory::ParentOf(const std::string &filePath, std::string *baseName) {
+    size_t slash = filePath.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : filePath.substr(0, slash);
+    *baseName = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
+    if (baseName->empty() || *baseName == "." || *baseName == "..")
+        throw OutputError("cannot write " + filePath + ": not a file name");
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw OutputError("cannot write " + filePath + ": " + Reason());
+    return OutputDirectory(fd, folder);
+}
+
+OutputDirectory::OutputDirectory(OutputDirectory &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+OutputDirectory::~OutputDirectory() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+// Walks the folders of `relativeName` from this one, one component at a
+// time and never through a link, so the result is inside this folder.
+int OutputDirectory::OpenFolderOf(const std::string &relativeName, bool create, std::string *leaf) const {
+    std::vector<std::string> parts = SplitPath(relativeName);
+    *leaf = parts.back();
+    parts.pop_back();
+    if (relativeName.empty() || relativeName[0] == '/' || leaf->empty() || *leaf == "." || *leaf == "..")
+        throw OutputError("refusing output name " + relativeName + ": it must stay inside " + path_);
+    int fd = dup(fd_);
+    if (fd < 0)
+        throw OutputError("cannot open folder " + path_ + ": " + Reason());
+    for (const std::string &part : parts) {
+        if (part.empty() || part == "." || part == "..") {
+            close(fd);
+            throw OutputError("refusing output name " + relativeName + ": it must stay inside " + path_);
+        }
+        if (create && mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            std::string reason = Reason();
+            close(fd);
+            throw OutputError("cannot make folder for " + Display(relativeName) + ": " + reason);
+        }
+        int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        close(fd);
+        if (next < 0)
+            throw OutputError("cannot write " + Display(relativeName) + ": " +
+                              (error == ELOOP || error == ENOTDIR ? "a link or a file is in the way"
+                                                                  : std::strerror(error)));
+        fd = next;
+    }
+    return fd;
+}
+
+std::unique_ptr<PendingOutput> OutputDirectory::Create(const std::string &relativeName) const {
+    std::string leaf;
+    int folder = OpenFolderOf(relativeName, true, &leaf);
+    return std::unique_ptr<PendingOutput>(new PendingOutput(folder, leaf, Display(relativeName)));
+}
+
+std::string OutputDirectory::Display(const std::string &relativeName) const {
+    if (path_ == ".")
+        return relativeName;
+    return path_.back() == '/' ? path_ + relativeName : path_ + "/" + relativeName;
+}
+
+bool OutputDirectory::Exists(const std::string &relativeName) const {
+    std::string leaf;
+    int folder;
+    try {
+        folder = OpenFolderOf(relativeName, false, &leaf);
+    } catch (const OutputError &) {
+        return false;
+    }
+    struct stat status;
+    bool exists = fstatat(folder, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    close(folder);
+    return exists;
+}
+
+} // namespace swhost

@@ -1,0 +1,64 @@
+#include "progress_bar.h"
+
+#include <cstdio>
+
+namespace swconv {
+
+std::string FormatBytes(uint64_t bytes) {
+    char text[32];
+    if (bytes < 1024)
+        std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
+    else if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+    return text;
+}
+
+void ProgressBar::Update(const swhost::BatchProgress &progress) {
+    last_ = progress;
+    if (!shown_)
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (drawn_ && progress.documentsDone < progress.documentsTotal && now - lastDraw_ < std::chrono::milliseconds(100))
+        return;
+    lastDraw_ = now;
+    Draw();
+}
+
+void ProgressBar::Draw() {
+    const swhost::BatchProgress &p = last_;
+    const int width = 24;
+    double done = p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / p.bytesTotal
+                  : p.documentsTotal > 0 ? static_cast<double>(p.documentsDone) / p.documentsTotal
+                                         : 1.0;
+    if (done > 1)
+        done = 1;
+    std::string bar(static_cast<size_t>(done * width), '#');
+    bar.resize(width, '.');
+    double rate = p.seconds > 0 ? p.documentsDone / p.seconds : 0;
+    double left = done > 0 ? p.seconds * (1 - done) / done : 0;
+    int leftSeconds = static_cast<int>(left + 0.5);
+    std::fprintf(stderr, "\r[%s] %zu/%zu documents, %s of %s, %.1f/s, %d:%02d left\x1b[K", bar.c_str(),
+                 p.documentsDone, p.documentsTotal, FormatBytes(p.bytesDone).c_str(),
+                 FormatBytes(p.bytesTotal).c_str(), rate, leftSeconds / 60, leftSeconds % 60);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void ProgressBar::Print(const std::string &line) {
+    if (drawn_)
+        std::fputs("\r\x1b[K", stderr);
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    if (drawn_)
+        Draw();
+}
+
+void ProgressBar::Finish() {
+    if (drawn_)
+        std::fputs("\r\x1b[K", stderr);
+    drawn_ = false;
+}
+
+} // namespace swconv
