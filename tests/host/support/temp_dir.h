@@ -15,7 +15,8 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::string &path() const { return path_; }
-    // Writes `bytes` to NAME inside the folder and gives its path.
+    // Writes `bytes` to NAME inside the folder (making the folders NAME
+    // names) and gives its path.
     std::string Write(const std::string &name, std::string_view bytes) const;
 
 private:

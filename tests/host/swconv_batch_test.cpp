@@ -1,0 +1,194 @@
+// swconv converting many documents into a folder: names, safety, parallel
+// runs that agree, failures, interrupts and resuming.
+#include "process.h"
+#include "temp_dir.h"
+
+#include <document_builder.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file under `folder`, by path relative to it, with its contents.
+std::map<std::string, std::string> Tree(const std::string &folder, const std::string &below = "") {
+    std::map<std::string, std::string> files;
+    DIR *dir = opendir((folder + below).c_str());
+    if (dir == nullptr)
+        return files;
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string relative = below + "/" + name;
+        struct stat status;
+        lstat((folder + relative).c_str(), &status);
+        if (S_ISDIR(status.st_mode)) {
+            std::map<std::string, std::string> inner = Tree(folder, relative);
+            files.insert(inner.begin(), inner.end());
+        } else if (S_ISLNK(status.st_mode)) {
+            files[relative.substr(1)] = "(a link)";
+        } else {
+            files[relative.substr(1)] = ReadFile(folder + relative);
+        }
+    }
+    closedir(dir);
+    return files;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string> &tree) {
+    std::vector<std::string> names;
+    for (const auto &entry : tree)
+        names.push_back(entry.first);
+    return names;
+}
+
+swtest::ProcessResult Swconv(std::vector<std::string> args, const swtest::RunOptions &options = {}) {
+    args.insert(args.begin(), SWTEST_SWCONV);
+    return swtest::RunProcess(args, options);
+}
+
+// A small document that differs with `n`: its text, a font switch, tabs.
+std::string Document(int n) {
+    swdoc::DocumentBuilder builder;
+    builder.Font(1, "Mono 10").Font(2, "Roman 12 Bold");
+    builder.Text("Document " + std::to_string(n)).LineEnd();
+    for (int line = 0; line < n % 7; ++line) {
+        builder.FontSwitch(static_cast<uint8_t>(line % 2)).Text("line").Tab().Text(std::to_string(line * n)).LineEnd();
+    }
+    builder.End();
+    std::vector<uint8_t> bytes = builder.Build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(SwconvBatch, GivesTheSameOutputsAndReportWhateverTheNumberOfJobs) {
+    swtest::TempDir dir;
+    for (int n = 0; n < 300; ++n)
+        dir.Write("in/" + std::to_string(n % 10) + "/doc" + std::to_string(n) + ".sw", Document(n));
+    std::string reports[2];
+    std::map<std::string, std::string> trees[2];
+    const char *jobs[2] = {"1", "8"};
+    for (int run = 0; run < 2; ++run) {
+        std::string out = dir.path() + "/out" + jobs[run];
+        std::string report = dir.path() + "/report" + jobs[run] + ".jsonl";
+        swtest::ProcessResult result =
+            Swconv({"-t", "trace", "-r", "-j", jobs[run], "-O", out, "--report", report, dir.path() + "/in"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "300 converted, 0 failed, 0 skipped\n");
+        trees[run] = Tree(out);
+        // Times differ from run to run; the rest must not.
+        reports[run] = std::regex_replace(ReadFile(report), std::regex(",\"time\":[0-9.]+"), "");
+        reports[run] = std::regex_replace(reports[run], std::regex("/out[18]/"), "/outN/");
+    }
+    ASSERT_EQ(trees[0].size(), 300u);
+    EXPECT_EQ(trees[0].count("3/doc13.trace"), 1u);
+    EXPECT_EQ(trees[0], trees[1]);
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_NE(reports[0].find("{\"input\":\"" + dir.path() + "/in/0/doc0.sw\",\"output\":\"" + dir.path() +
+                              "/outN/0/doc0.trace\",\"bytes\":"),
+              std::string::npos)
+        << reports[0].substr(0, 300);
+}
+
+TEST(SwconvBatch, WritesNothingOutsideTheOutputFolderWhateverTheNames) {
+    swtest::TempDir dir;
+    const std::string doc = Document(3);
+    dir.Write("in/a.sw", doc);
+    dir.Write("in/sub/a.sw", doc);
+    dir.Write("outside/.keep", "");
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
+    // A link inside the output folder that leads out of it.
+    ASSERT_EQ(symlink((dir.path() + "/outside").c_str(), (out + "/escape").c_str()), 0);
+    dir.Write("in/escape/b.sw", doc);
+    const std::string list = dir.Write("list.txt", "sub/../a.sw\n" + dir.path() + "/in/a.sw\n"
+                                                   "escape/b.sw\r\n\n");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir((dir.path() + "/in").c_str()), 0);
+    swtest::ProcessResult result =
+        Swconv({"-q", "-O", out, "--files-from", list, "a.sw", "../in/sub/a.sw", dir.path() + "/in/a.sw"});
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    // Operands give their base names, numbered when taken; listed paths
+    // keep their folders without "." and "..", and without a leading "/".
+    std::map<std::string, std::string> tree = Tree(out);
+    std::vector<std::string> expected = {"a-2.txt", "a-3.txt", "a.txt", "escape", "sub/a.txt",
+                                         dir.path().substr(1) + "/in/a.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(tree), expected);
+    EXPECT_EQ(tree["a.txt"], tree["sub/a.txt"]);
+    EXPECT_EQ(Names(Tree(dir.path() + "/outside")), std::vector<std::string>{".keep"});
+    EXPECT_EQ(result.err, "error: escape/b.sw: cannot write " + out + "/escape/b.txt: a link or a file is in the way\n");
+}
+
+TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
+    swtest::TempDir dir;
+    const std::string good = dir.Write("in/good.sw", Document(2));
+    const std::string other = dir.Write("in/other.sw", Document(4));
+    const std::string out = dir.path() + "/out";
+    dir.Write("out/good.txt", "kept");
+    const std::string report = dir.path() + "/report.jsonl";
+    swtest::ProcessResult first = Swconv({"-O", out, "--report", report, good, dir.path() + "/in/missing.sw", other});
+    EXPECT_EQ(first.exitStatus, 1);
+    EXPECT_EQ(ReadFile(out + "/good.txt"), "kept");
+    EXPECT_NE(first.err.find("error: " + good + ": " + out + "/good.txt exists (use --force"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("error: " + dir.path() + "/in/missing.sw: cannot open"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("1 converted, 2 failed, 0 skipped\n"), std::string::npos) << first.err;
+    std::string lines = ReadFile(report);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+    EXPECT_NE(lines.find("\"status\":\"failed\",\"reason\":\"cannot open " + dir.path() + "/in/missing.sw: No such file"),
+              std::string::npos)
+        << lines;
+
+    swtest::ProcessResult skipping = Swconv({"-O", out, "--skip-existing", good, other});
+    EXPECT_EQ(skipping.exitStatus, 0) << skipping.err;
+    EXPECT_EQ(skipping.err, "0 converted, 0 failed, 2 skipped\n");
+    swtest::ProcessResult forced = Swconv({"-q", "-O", out, "--force", good, other});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(ReadFile(out + "/good.txt").rfind("Document 2\n", 0), 0u);
+}
+
+TEST(SwconvBatch, AnInterruptedRunLeavesOnlyWholeOutputsAndResumes) {
+    swtest::TempDir dir;
+    std::vector<std::string> args = {"--library", SWTEST_SCRIPTED_FILTER, "-j", "2", "-O", dir.path() + "/out"};
+    for (int n = 0; n < 12; ++n)
+        args.push_back(dir.Write("in/slow" + std::to_string(n) + ".script", "OutChar 65\npause 150\nOutBreak 1 0\n"));
+    swtest::RunOptions interrupt;
+    interrupt.interruptAfterMs = 400;
+    swtest::ProcessResult stopped = Swconv(args, interrupt);
+    EXPECT_EQ(stopped.exitStatus, 130) << stopped.Describe() << stopped.err;
+    EXPECT_NE(stopped.err.find("not done: interrupted"), std::string::npos) << stopped.err;
+    std::map<std::string, std::string> partial = Tree(dir.path() + "/out");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), 12u);
+    for (const auto &[name, text] : partial) {
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        EXPECT_EQ(text, "A\n") << name;
+    }
+
+    args.push_back("--skip-existing");
+    swtest::ProcessResult resumed = Swconv(args);
+    EXPECT_EQ(resumed.exitStatus, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, std::to_string(12 - partial.size()) + " converted, 0 failed, " +
+                               std::to_string(partial.size()) + " skipped\n");
+    std::map<std::string, std::string> whole = Tree(dir.path() + "/out");
+    EXPECT_EQ(whole.size(), 12u);
+    for (const auto &[name, text] : whole)
+        EXPECT_EQ(text, "A\n") << name;
+}
+
+} // namespace
