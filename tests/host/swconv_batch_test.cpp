@@ -192,3 +192,38 @@ TEST(SwconvBatch, AnInterruptedRunLeavesOnlyWholeOutputsAndResumes) {
 }
 
 } // namespace
+
+namespace {
+
+bool HaveGnuParallel() {
+    try {
+        swtest::ProcessResult version = swtest::RunProcess({"/bin/sh", "-c", "parallel --version"});
+        return version.exitStatus == 0 && version.out.find("GNU parallel") != std::string::npos;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// What the README shows for several machines, with the local machine as the
+// only one: blocks of the list go to separate swconv runs.
+TEST(SwconvBatch, SharesAListOutThroughGnuParallel) {
+    if (!HaveGnuParallel())
+        GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel); not tested";
+    swtest::TempDir dir;
+    std::string list;
+    for (int n = 0; n < 40; ++n)
+        list += dir.Write("in/d" + std::to_string(n) + ".sw", Document(n)) + "\n";
+    const std::string listFile = dir.Write("all.txt", list);
+    swtest::ProcessResult single = Swconv({"-q", "--files-from", listFile, "-O", dir.path() + "/single"});
+    ASSERT_EQ(single.exitStatus, 0) << single.err;
+    const std::string command = "parallel --will-cite --pipe -N 7 '" SWTEST_SWCONV " -q -j 2 --files-from - -O " +
+                                dir.path() + "/shared --report " + dir.path() + "/reports/{#}.jsonl' < " + listFile;
+    mkdir((dir.path() + "/reports").c_str(), 0777);
+    swtest::ProcessResult shared = swtest::RunProcess({"/bin/sh", "-c", command});
+    ASSERT_EQ(shared.exitStatus, 0) << shared.err;
+    EXPECT_EQ(Tree(dir.path() + "/shared"), Tree(dir.path() + "/single"));
+    EXPECT_EQ(Tree(dir.path() + "/shared").size(), 40u);
+    EXPECT_EQ(Tree(dir.path() + "/reports").size(), 6u); // 40 paths in blocks of 7
+}
+
+} // namespace

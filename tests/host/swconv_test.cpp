@@ -245,3 +245,20 @@ TEST_F(Swconv, DecodesTheDosCodePageItIsTold) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReadmeExample, ConvertsTheSampleAsSwconvDoes) {
+    swtest::TempDir dir;
+    const std::string sample = dir.path() + "/sample.sw";
+    swtest::ProcessResult composed =
+        swtest::RunProcess({SWTEST_SWCOMPOSE, SWTEST_SOURCE_DIR "/examples/sample.swsrc", "-o", sample});
+    ASSERT_EQ(composed.exitStatus, 0) << composed.err;
+    swtest::ProcessResult example = swtest::RunProcess({SWTEST_README_EXAMPLE, sample});
+    EXPECT_EQ(example.exitStatus, 0) << example.err;
+    EXPECT_NE(example.out.find("MEMORANDUM\n"), std::string::npos) << example.out;
+    swtest::ProcessResult swconv = swtest::RunProcess({SWTEST_SWCONV, "-e", "cp850", sample});
+    EXPECT_EQ(example.out, swconv.out);
+}
+
+} // namespace

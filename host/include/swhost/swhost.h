@@ -2,11 +2,16 @@
 #ifndef SWHOST_SWHOST_H
 #define SWHOST_SWHOST_H
 
+#include "swhost/batch.h"
+#include "swhost/code_page.h"
 #include "swhost/convert.h"
+#include "swhost/document_model.h"
 #include "swhost/drive.h"
 #include "swhost/filter_info.h"
 #include "swhost/filter_library.h"
 #include "swhost/host_file.h"
+#include "swhost/input.h"
+#include "swhost/output_file.h"
 #include "swhost/sink.h"
 #include "swhost/sinks.h"
 
