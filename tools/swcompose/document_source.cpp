@@ -537,7 +537,7 @@ void AddBodyStatements(DirectiveTable &t) {
     body("text", [](Args &a, DocumentBuilder &b) { b.Text(JoinedStrings(a, "the text")); });
     body("typed", [](Args &a, DocumentBuilder &b) { b.TypedText(JoinedStrings(a, "the text")); });
     body("raw", [](Args &a, DocumentBuilder &b) {
-        if (!a.More()) a.Next("the bytes");
+        if (!a.More()) a.Next("the bytes");   // reports the missing bytes
         while (a.More()) {
             const Token &t = a.Next("a byte");
             if (t.isString) b.Text(t.text);
@@ -751,7 +751,8 @@ private:
             throw SourceError(statement.line, error.column, error.what());
         } catch (const std::invalid_argument &error) {
             // The builder refuses a value: point at the token that gave it.
-            throw SourceError(statement.line, args->BlameColumn(), error.what());
+            throw SourceError(statement.line, args ? args->BlameColumn() : statement.name.column,
+                              error.what());
         } catch (const std::exception &error) {
             // The builder refuses the order of calls: point at the statement.
             throw SourceError(statement.line, statement.name.column, error.what());
