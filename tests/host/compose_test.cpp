@@ -158,6 +158,9 @@ TEST(DocumentBuilder, WritesEachCodeWithItsOperands) {
          Concat({{0xFC, 'a', 'b'}, Zeros(90)})},
         {"FE", [](DocumentBuilder &b) { b.SkipByte(7, 0xFE); }, {0xFE, 7}},
         {"FF", [](DocumentBuilder &b) { b.Literal(0); }, {0xFF, 0}},
+        {"typed text puts the code bytes behind FF",
+         [](DocumentBuilder &b) { b.TypedText("a\xDF\xE0\xFF\0"sv); },
+         {'a', 0xDF, 0xFF, 0xE0, 0xFF, 0xFF, 0x00}},
         {"single bytes",
          [](DocumentBuilder &b) { b.Code(0xE4).ParagraphEnd().End().Space().LineEnd().Byte(0x7E); },
          {0xE4, 0xEF, 0xEE, 0x20, 0x00, 0x7E}},
@@ -192,6 +195,8 @@ TEST(DocumentBuilder, RefusesMisuse) {
         {"a font after the body started", [](DocumentBuilder &b) { b.Text("a").ShortFont(); }},
         {"a prelude after the body started", [](DocumentBuilder &b) { b.End().Prelude(1); }},
         {"a header in a file without prelude", [](DocumentBuilder &b) { b.NoPrelude().Header("h"); }},
+        {"no prelude after a font entry", [](DocumentBuilder &b) { b.ShortFont().NoPrelude(); }},
+        {"no prelude after a prelude", [](DocumentBuilder &b) { b.Prelude(1).NoPrelude(); }},
         {"a skip over 255 bytes", [](DocumentBuilder &b) { b.Skip(std::string(256, 's')); }},
         {"an FC of 93 bytes", [](DocumentBuilder &b) { b.Skip92(std::string(93, 's')); }},
         {"a one-byte skip that is no FD/FE", [](DocumentBuilder &b) { b.SkipByte(0, 0xF0); }},
@@ -304,6 +309,14 @@ TEST(DocumentSource, StatementsAreTheBuilderCalls) {
         {"text \"x\"\npad-to 300 0xE1\nexpect-offset 300\nend",
          [](DocumentBuilder &b) { b.Text("x").PadTo(300, 0xE1).End(); }},
         {"text \"a\"\r\nend\r\n", [](DocumentBuilder &b) { b.Text("a").End(); }},
+        {"typed \"Stra\\xE1e\" \" \\x9C\\xF8\"", [](DocumentBuilder &b) { b.TypedText("Stra\xE1" "e \x9C\xF8"); }},
+        {"repeat 3\n  text \"ab\"\n  repeat 2   # inner\n    space\n  end-repeat\nend-repeat\nend",
+         [](DocumentBuilder &b) {
+             for (int i = 0; i < 3; ++i) b.Text("ab").Space().Space();
+             b.End();
+         }},
+        {"repeat 2\nshort-font 1\nend-repeat\nrepeat 1\ntext \"x\"\nend-repeat",
+         [](DocumentBuilder &b) { b.ShortFont(1).ShortFont(1).Text("x"); }},
     };
     for (const auto &c : cases) {
         DocumentBuilder expected;
@@ -318,43 +331,81 @@ TEST(DocumentSource, StatementsAreTheBuilderCalls) {
     }
 }
 
-TEST(DocumentSource, NamesTheLineAndTheFaultOfABadStatement) {
+// Every kind of fault, with the line and the column of the token at fault.
+TEST(DocumentSource, NamesTheLineColumnAndFaultOfABadSource) {
     const struct {
         std::string source;
-        int line;
+        int line, column;
         std::string message;
     } cases[] = {
-        {"text \"a\"\nfrob 1", 2, "unknown statement 'frob'"},
-        {"text \"a", 1, "unterminated string"},
-        {"text \"a\\q\"", 1, "unknown escape \\q"},
-        {"text \"\\x4\"", 1, "\\x needs two hexadecimal digits"},
-        {"text \"a\"*", 1, "needs a count"},
-        {"text abc", 1, "must be a quoted string"},
-        {"text", 1, "missing the text"},
-        {"\n\nliteral 256", 3, "must be from 0 to 255, not 256"},
-        {"literal \"ab\"", 1, "must be one byte"},
-        {"ruler-ref 70000", 1, "must be from -32768 to 65535"},
-        {"line-record 1 levle=2", 1, "unknown option levle="},
-        {"line-record 1 level=1 level=2", 1, "given twice"},
-        {"space 1", 1, "unexpected argument '1'"},
-        {"code 41", 1, "no code"},
-        {"raw 4G", 1, "not a hexadecimal byte"},
-        {"ruler 1-720", 1, "KIND:POSITION"},
-        {"font-switch x1", 1, "is not a number"},
-        {"end\nfont 1 \"a\"", 2, "before the first body byte"},
-        {"end\nprelude 1", 2, "before the first body byte"},
-        {"skip \"a\"*300", 1, "at most 255 bytes"},
-        {"pad-to 10 0", 1, "already has 203"},
-        {"text \"abc\"\nexpect-offset 205", 2, "at offset 206, not 205"},
-        {"font 1 \"a\" unused4=\"12345\"", 1, "at most 4 bytes"},
-        {"header \"h\"*201", 1, "at most 200 bytes"},
+        // The form of a line.
+        {"text \"a\"\nfrob 1", 2, 1, "unknown statement 'frob'"},
+        {"  txet \"a\"", 1, 3, "unknown statement 'txet' (did you mean 'text'?)"},
+        {"\"a\"", 1, 1, "a statement starts with its name"},
+        {"text \"a", 1, 6, "unterminated string"},
+        {"text \"a\\", 1, 6, "unterminated string"},
+        {"text \"a\\q\"", 1, 8, "unknown escape \\q"},
+        {"text \"\\x4\"", 1, 7, "\\x needs two hexadecimal digits"},
+        {"text \"caf\xC3\xA9\"", 1, 10, "a byte above 0x7F in a string"},
+        {"text \"a\"*", 1, 9, "needs a count"},
+        {"text \"ab\"*99999999", 1, 11, "the repetition count 99999999 is too large"},
+        {"text \"a\"b", 1, 9, "expected a space after the string"},
+        {"text x\"a\"", 1, 7, "expected a space before the string"},
+        {"line-record 1 =2", 1, 15, "'=' without an option name"},
+        {"line-record 1 level=", 1, 15, "option level= has no value"},
+        // Numbers and other values.
+        {"font-switch x1", 1, 13, "the operand: 'x1' is not a number"},
+        {"literal 0x1G", 1, 9, "is not a number"},
+        {"literal 99999999999999", 1, 9, "is too large"},
+        {"\n\nliteral 256", 3, 9, "the character must be from 0 to 255, not 256"},
+        {"line-record 1 level=70000", 1, 21, "level must be from -32768 to 65535"},
+        {"ruler 1:720 2:x", 1, 15, "the stop position: 'x' is not a number"},
+        {"ruler 300:720", 1, 7, "the stop kind must be from 0 to 255"},
+        {"ruler 1-720", 1, 7, "KIND:POSITION"},
+        {"ruler-ref \"1\"", 1, 11, "must be a number, not a string"},
+        {"literal \"ab\"", 1, 9, "must be one byte"},
+        {"text abc", 1, 6, "the text must be a quoted string, not 'abc'"},
+        {"code 41", 1, 6, "no code"},
+        {"raw 41 4G", 1, 8, "'4G' is not a hexadecimal byte"},
+        // Arguments and options.
+        {"text", 1, 5, "missing the text"},
+        {"page-layout 0 0 0 10800 1  # no spacing", 1, 26, "missing the spacing byte"},
+        {"line-record 1 levle=2", 1, 15, "unknown option levle= (options of 'line-record': level,"},
+        {"space x=1", 1, 7, "unknown option x= ('space' takes no options)"},
+        {"line-record 1 level=1 level=2", 1, 23, "option level= given twice"},
+        {"space 1", 1, 7, "unexpected argument '1'"},
+        // The parts before the body, and the builder's limits.
+        {"end\nfont 1 \"a\"", 2, 1, "'font' belongs before the body, which starts at line 1"},
+        {"# memo\ntext \"x\"\n\nprelude 1", 4, 1, "which starts at line 2"},
+        {"no-prelude\nheader \"h\"", 2, 1, "contradicts a document without prelude"},
+        {"header \"h\"\nno-prelude", 2, 1, "no prelude contradicts the parts before the body"},
+        {"skip \"a\"*300", 1, 6, "at most 255 bytes"},
+        {"header \"h\"*201", 1, 8, "at most 200 bytes"},
+        {"skip-92 \"a\"*93", 1, 9, "exactly 92 bytes"},
+        {"text-block \"a\"*65535", 1, 12, "the text is over 65535 bytes"},
+        {"pad-to 10 0", 1, 8, "already has 203"},
+        {"text \"abc\"\nexpect-offset 205", 2, 15, "at offset 206, not 205"},
+        {"font 1 \"a\" unused4=\"12345\"", 1, 20, "at most 4 bytes"},
+        // Repeats.
+        {"repeat\nend-repeat", 1, 7, "missing the number of repetitions"},
+        {"repeat 0\nend-repeat", 1, 8, "must be from 1 to 1000000, not 0"},
+        {"text \"a\"\n  repeat 2\ntext \"b\"", 2, 3, "repeat without end-repeat"},
+        {"end-repeat", 1, 1, "end-repeat without a repeat"},
+        {"repeat 2\nend-repeat 2", 2, 12, "unexpected argument '2'"},
+        {"repeat 2\n  literal 300\nend-repeat", 2, 11, "not 300"},
+        {"repeat 3\n  text \"ab\"\n  expect-offset 205\nend-repeat", 3, 17,
+         "not 205 (in repetition 2 of the repeat at line 1)"},
+        {"literal 300\nrepeat 2\n  frob\nend-repeat", 3, 3, "unknown statement 'frob'"},
+        {"repeat 1000000\nrepeat 1000\nspace\nend-repeat\nend-repeat", 1, 1,
+         "more than 50000000 statements"},
     };
     for (const auto &c : cases) {
         try {
             swdoc::ComposeDocument(c.source);
             ADD_FAILURE() << c.source << ": no error";
         } catch (const swdoc::SourceError &error) {
-            EXPECT_EQ(error.line(), c.line) << c.source;
+            EXPECT_EQ(error.line(), c.line) << c.source << ": " << error.what();
+            EXPECT_EQ(error.column(), c.column) << c.source << ": " << error.what();
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
                 << c.source << ": " << error.what();
         }
@@ -382,7 +433,10 @@ TEST(Swcompose, WritesTheDocumentOrNamesTheBadLine) {
 
     swtest::ProcessResult badSource = swtest::RunProcess({SWTEST_SWCOMPOSE, bad, "-o", output});
     EXPECT_EQ(badSource.exitStatus, 1);
-    EXPECT_NE(badSource.err.find(bad + ":2: error: the text must be a quoted string"), std::string::npos)
+    EXPECT_NE(badSource.err.find(bad + ":2:6: error: the text must be a quoted string, not '12'\n"
+                                       "  text 12\n"
+                                       "       ^\n"),
+              std::string::npos)
         << badSource.err;
 
     swtest::ProcessResult missing =

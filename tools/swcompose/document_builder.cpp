@@ -10,6 +10,7 @@ constexpr std::size_t kHeaderSize = 200;
 constexpr uint8_t kPreludeMarker = 0xDA;
 constexpr uint8_t kFontSeparator = 0xE2;
 constexpr std::size_t kSkip92Size = 92;
+constexpr uint8_t kFirstCode = 0xE0;
 
 void AppendWord(std::string &out, uint16_t word) {
     out.push_back(static_cast<char>(word & 0xFF));
@@ -45,7 +46,7 @@ constexpr std::string_view kCodeNames[32] = {
 namespace code {
 
 std::string_view NameOf(uint8_t codeByte) {
-    if (codeByte < 0xE0) throw std::invalid_argument("not a code byte");
+    if (codeByte < kFirstCode) throw std::invalid_argument("not a code byte");
     return kCodeNames[codeByte - 0xE0];
 }
 
@@ -86,11 +87,14 @@ DocumentBuilder &DocumentBuilder::Prelude(uint8_t length, std::string_view block
     RequireBeforeBody("the prelude");
     preludeLength_ = length;
     preludeBlock_ = std::string(block);
+    preludeGiven_ = true;
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::NoPrelude() {
     RequireBeforeBody("no prelude");
+    if (!header_.empty() || !beforeMarker_.empty() || preludeGiven_ || !fontEntries_.empty())
+        throw std::logic_error("no prelude contradicts the parts before the body given already");
     writePrelude_ = false;
     return *this;
 }
@@ -151,6 +155,15 @@ void DocumentBuilder::PutWord(uint16_t word) {
 
 DocumentBuilder &DocumentBuilder::Text(std::string_view bytes) {
     Put(bytes);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::TypedText(std::string_view bytes) {
+    for (char c : bytes) {
+        const uint8_t byte = static_cast<uint8_t>(c);
+        if (byte >= kFirstCode) body_.push_back(code::kLiteral);
+        body_.push_back(byte);
+    }
     return *this;
 }
 
@@ -352,7 +365,12 @@ Bytes DocumentBuilder::PreludeBytes() const {
     return out;
 }
 
-std::size_t DocumentBuilder::BodyOffset() const { return PreludeBytes().size(); }
+std::size_t DocumentBuilder::BodyOffset() const {
+    if (!writePrelude_) return 0;
+    std::size_t size = kHeaderSize + beforeMarker_.size() + 2 + preludeBlock_.size();
+    for (const std::string &entry : fontEntries_) size += 1 + entry.size();
+    return size;
+}
 
 std::size_t DocumentBuilder::Offset() const { return BodyOffset() + body_.size(); }
 

@@ -147,6 +147,7 @@ public:
     DocumentBuilder &Prelude(uint8_t length, std::string_view block);
     // Write nothing before the body: the file is exactly the body bytes.
     // For empty files, files shorter than a header, files without a marker.
+    // Refused once any part before the body was given.
     DocumentBuilder &NoPrelude();
 
     // Printer-font table entries; each is preceded by an automatic 0xE2.
@@ -163,6 +164,11 @@ public:
     // --- The body ----------------------------------------------------------
     // Plain bytes, exactly as given; a space is 0x20, a line end 0x00.
     DocumentBuilder &Text(std::string_view bytes);
+    // Text as a user typed it, in the document's code page: bytes below 0xE0
+    // as given, and each byte from 0xE0 to 0xFF, which the body would read
+    // as a code, behind the literal code FF, so that the reader sends it as
+    // a character (0xE1, a sharp s in code page 437, becomes FF E1).
+    DocumentBuilder &TypedText(std::string_view bytes);
     DocumentBuilder &Raw(const Bytes &bytes);
     DocumentBuilder &Byte(uint8_t value);
     DocumentBuilder &Space();        // 0x20
@@ -233,6 +239,7 @@ private:
     Bytes PreludeBytes() const;
 
     bool writePrelude_ = true;
+    bool preludeGiven_ = false;      // Prelude() was called
     std::string header_;
     std::string beforeMarker_;
     uint8_t preludeLength_ = 0;

@@ -3,7 +3,8 @@
 //   swcompose SOURCE -o OUTPUT      ("-" reads standard input / writes standard output)
 //
 // Exit status: 0 composed, 1 a bad source or an unreadable/unwritable file,
-// 2 bad usage.
+// 2 bad usage. A bad source is reported as FILE:LINE:COLUMN: error: ...,
+// followed by the line and a caret under the offending token.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,29 @@ bool ReadAll(const std::string &path, std::string &out) {
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// Line `number` of the source (from 1), without its line end.
+std::string LineOf(const std::string &source, int number) {
+    std::size_t start = 0;
+    for (int line = 1; line < number && start != std::string::npos; ++line) {
+        start = source.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start > source.size()) return "";
+    std::size_t end = source.find('\n', start);
+    std::string line = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The caret line under `line`: tabs copied so the caret stands under the
+// column in any tab setting.
+std::string CaretUnder(const std::string &line, int column) {
+    std::string caret;
+    for (int i = 0; i + 1 < column; ++i)
+        caret.push_back(i < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i)] == '\t' ? '\t' : ' ');
+    return caret + "^";
 }
 
 bool WriteAll(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -88,7 +112,10 @@ int main(int argc, char **argv) {
     try {
         document = swdoc::ComposeDocument(source).Build();
     } catch (const swdoc::SourceError &error) {
-        std::fprintf(stderr, "%s:%d: error: %s\n", shownName.c_str(), error.line(), error.what());
+        const std::string line = LineOf(source, error.line());
+        std::fprintf(stderr, "%s:%d:%d: error: %s\n  %s\n  %s\n", shownName.c_str(), error.line(),
+                     error.column(), error.what(), line.c_str(),
+                     CaretUnder(line, error.column()).c_str());
         return 1;
     }
     if (!WriteAll(outputPath, document)) {
