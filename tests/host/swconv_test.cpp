@@ -40,7 +40,7 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"--to", "trace"}, 2, "no FILE given"},
         {{"--bogus", empty_}, 2, "unknown option --bogus"},
         {{"-x", empty_}, 2, "unknown option -x"},
-        {{"--to", "html", empty_}, 2, "unknown output format 'html'"},
+        {{"--to", "docx", empty_}, 2, "unknown output format 'docx'"},
         {{empty_, "--to"}, 2, "option --to needs a value"},
         {{"--break-every", "0", empty_}, 2, "--break-every needs a whole number"},
         {{"--break-every", "-1", empty_}, 2, "--break-every needs a whole number"},
