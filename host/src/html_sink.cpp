@@ -248,6 +248,7 @@ body { margin: 0; padding: 24px 12px; }
 .page { box-sizing: content-box; max-width: 540pt; margin: 0 auto; padding: 54pt;
   background: #fff; color: #111; box-shadow: 0 1px 6px rgba(0, 0, 0, 0.25);
   font-family: monospace; font-size: 10pt; line-height: 12pt; }
+@media (max-width: 700px) { .page { padding: 18pt; } }
 .page p { margin: 0; white-space: pre-wrap; overflow-wrap: break-word; }
 .align-right { text-align: right; }
 .align-centre { text-align: center; }
