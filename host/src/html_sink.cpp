@@ -100,6 +100,20 @@ std::string CssString(std::string_view utf8) {
     return out;
 }
 
+// The bytes of a UTF-8 sequence that starts with `lead`; 0 for a byte that
+// starts none.
+size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 // The user's input name may be any bytes; the page is UTF-8, so a byte that
 // starts no well-formed sequence becomes U+FFFD.
 std::string ValidUtf8(std::string_view bytes) {
@@ -107,8 +121,7 @@ std::string ValidUtf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
         unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        size_t length = SequenceLength(lead);
         bool ok = length != 0 && i + length <= bytes.size();
         for (size_t k = 1; ok && k < length; ++k) {
             unsigned char byte = static_cast<unsigned char>(bytes[i + k]);
@@ -316,13 +329,13 @@ void HtmlSink::RenderParagraph(std::string &out, const Paragraph &paragraph, boo
         classes.push_back("hard");
     if (const char *alignment = AlignmentClass(style.alignment); alignment != nullptr && !inTabBlock)
         classes.push_back(alignment);
-    std::string inline_;
+    std::string declarations;
     if (style.indentTw != 0)
-        inline_ += "text-indent:" + PointsOfTwips(style.indentTw) + ";";
+        declarations += "text-indent:" + PointsOfTwips(style.indentTw) + ";";
     // A spacing of 0 (spacing byte 0) would stack the lines on each other:
     // it is set as single spacing.
     if (style.lineSpacingTw > 0 && style.lineSpacingTw != kSingleSpacingTw)
-        inline_ += "line-height:" + PointsOfTwips(style.lineSpacingTw) + ";";
+        declarations += "line-height:" + PointsOfTwips(style.lineSpacingTw) + ";";
 
     out += "<p";
     if (!classes.empty()) {
@@ -331,8 +344,8 @@ void HtmlSink::RenderParagraph(std::string &out, const Paragraph &paragraph, boo
             out += (i == 0 ? "" : " ") + classes[i];
         out += '"';
     }
-    if (!inline_.empty())
-        out += " style=\"" + inline_ + "\"";
+    if (!declarations.empty())
+        out += " style=\"" + declarations + "\"";
     if (!style.tabStops.empty()) {
         std::string positions, kinds;
         bool otherKind = false;
