@@ -123,16 +123,28 @@ TEST(HtmlSink, WritesAStandalonePageWhereTheDocumentsStringsAreInert) {
     ExpectInert(html);
 }
 
-TEST(HtmlSink, TitleFallsBackToTheFormatName) {
+TEST(HtmlSink, TitleIsTheInputNameInUtf8OrElseTheFormatName) {
     FileInfo info;
     std::memset(&info, 0, sizeof info);
     std::strcpy(info.formatName, "SmartWare II");
-    swhost::SinkOptions standardInput;
-    standardInput.input.name = "-";
-    for (const swhost::SinkOptions &options : {swhost::SinkOptions(), standardInput})
-        EXPECT_NE(HtmlOfCalls([&](Sink &s) { s.FileInfoWritten(info, false); }, options)
-                      .find("<title>SmartWare II</title>"),
-                  std::string::npos);
+    const struct {
+        std::string inputName;
+        const char *title;
+    } cases[] = {
+        {"memo.sw", "memo.sw"},
+        {"caf\xC3\xA9 <&>.sw", "caf\u00E9 &lt;&amp;&gt;.sw"},
+        {"\xC3.sw", "\uFFFD.sw"},                          // a sequence cut short
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate is no character
+        {"\xF0\x9F\x93\x84", "\U0001F4C4"},
+        {"-", "SmartWare II"},                               // standard input
+        {"", "SmartWare II"},
+    };
+    for (const auto &c : cases) {
+        swhost::SinkOptions options;
+        options.input.name = c.inputName;
+        std::string html = HtmlOfCalls([&](Sink &s) { s.FileInfoWritten(info, false); }, options);
+        EXPECT_NE(html.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.title;
+    }
     EXPECT_NE(HtmlOfCalls([](Sink &) {}).find("<title>document</title>"), std::string::npos);
 }
 
