@@ -14,6 +14,8 @@ struct FormatEntry {
 const std::vector<FormatEntry> &FormatTable() {
     static const std::vector<FormatEntry> table = {
         {{OutputFormat::kText, "text", ".txt", "the document's lines as UTF-8 text (the default)"}, &MakeTextSink},
+        {{OutputFormat::kHtml, "html", ".html", "a standalone HTML page with the document's fonts and layout"},
+         &MakeHtmlSink},
         {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line"}, &MakeTraceSink},
     };
     return table;

@@ -43,7 +43,7 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         // Usage: 2.
         {{"--bogus", empty_}, 2, "unknown option --bogus"},
         {{"-x", empty_}, 2, "unknown option -x"},
-        {{"--to", "docx", empty_}, 2, "unknown output format 'docx' (use text"},
+        {{"--to", "docx", empty_}, 2, "unknown output format 'docx' (use text, html"},
         {{"-e", "cp1252", empty_}, 2, "unknown encoding 'cp1252' (use cp437, cp850, latin1 or raw)"},
         {{empty_, "--to"}, 2, "option --to needs a value"},
         {{empty_, "-t"}, 2, "option -t needs a value"},
@@ -59,6 +59,7 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"--break-value", "0x100000000", empty_}, 2, "--break-value needs a 32-bit unsigned number"},
         {{"--revisit=yes", empty_}, 2, "option --revisit takes no value"},
         {{"-j", "0", "-O", dir_.path(), empty_}, 2, "--jobs needs a whole number from 1 to 1024"},
+        {{"-t", "html", empty_, empty_}, 2, "several inputs make one html output only with -O DIR"},
         {{"-o", "x", "-O", "y", empty_}, 2, "-o and -O do not go together"},
         {{"-r", empty_}, 2, "--recursive needs -O DIR"},
         {{"--report", "r.jsonl", empty_}, 2, "--report needs -O DIR"},

@@ -1,0 +1,232 @@
+// The sample memo as a browser lays it out: the built swcompose and swconv
+// make the page, headless Chromium renders it inside a harness page of the
+// test's own (the output holds no script, so the harness measures it from
+// outside, through an iframe) and the harness writes what it measured into
+// its DOM, which Chromium dumps.
+#include "process.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string FindOnPath(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// SWTEST_CHROMIUM names the browser; otherwise chromium on the PATH.
+std::string Chromium() {
+    const char *named = std::getenv("SWTEST_CHROMIUM");
+    if (named != nullptr && *named != '\0')
+        return named;
+    return FindOnPath("chromium");
+}
+
+// Measures the page in the iframe once everything has loaded and writes
+// one "key=value" line per measurement into #result.
+const char kHarness[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>harness</title></head>
+<body style="margin:0">
+<iframe id="page" src="sample.html" style="width:1000px;height:1400px;border:0;display:block"></iframe>
+<pre id="result">not measured</pre>
+<script>
+window.addEventListener('load', function () {
+  var out = [];
+  function put(key, value) { out.push(key + '=' + value); }
+  try {
+    var doc = document.getElementById('page').contentDocument;
+    var win = doc.defaultView;
+    // The text node whose text is `text` (or holds it, when !exact).
+    function node(text, exact) {
+      var walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+      for (var n = walker.nextNode(); n; n = walker.nextNode())
+        if (exact ? n.data === text : n.data.indexOf(text) >= 0) return n;
+      throw new Error('no text ' + text);
+    }
+    function style(text) { return win.getComputedStyle(node(text, false).parentElement); }
+    function left(text) {
+      var range = doc.createRange();
+      range.selectNodeContents(node(text, true));
+      return range.getBoundingClientRect().left;
+    }
+    function box(element) { return element.getBoundingClientRect(); }
+    put('title', doc.title);
+    put('scripts', doc.getElementsByTagName('script').length);
+    put('loads', doc.querySelectorAll('[src],[href],link,img,iframe,object,embed').length);
+    put('text', JSON.stringify(doc.body.innerText));
+
+    var memo = style('MEMORANDUM');
+    put('memo.family', memo.fontFamily);
+    put('memo.weight', memo.fontWeight);
+    put('memo.size', parseFloat(memo.fontSize));
+    put('subject.decoration', style('Stock count at the end').textDecorationLine);
+    var aisle = style('Aisle');
+    put('aisle.family', aisle.fontFamily);
+    put('aisle.style', aisle.fontStyle);
+    var note = style('Keep this memo');
+    put('note.family', note.fontFamily);
+    put('note.size', parseFloat(note.fontSize));
+    put('body.family', style('All branch managers').fontFamily);
+    put('body.size', parseFloat(style('All branch managers').fontSize));
+
+    var to = node('All branch managers', true).parentElement.closest('p');
+    put('to.p.left', box(to).left);
+    put('to.p.height', box(to).height);
+    put('to.left', left('All branch managers'));
+    put('from.left', left('Accounts office'));
+    put('re.left', left('Stock count at the end of the quarter'));
+
+    put('aisle.left', left('Aisle'));
+    put('counted.left', left('Counted by'));
+    put('fowler.left', left('J. Fowler'));
+    put('osei.left', left('M. Osei'));
+    put('sheets.left', left('Sheets'));
+    put('twelve.left', left('12'));
+    put('nine.left', left('9'));
+    var block = box(node('Aisle', true).parentElement.closest('.tab-block'));
+    put('table.middle', (block.left + block.right) / 2);
+    var page = doc.querySelector('main.page');
+    var pageBox = box(page), pageStyle = win.getComputedStyle(page);
+    put('page.middle', (pageBox.left + parseFloat(pageStyle.paddingLeft) +
+                        pageBox.right - parseFloat(pageStyle.paddingRight)) / 2);
+
+    var closing = node('Count sheets must reach', false).parentElement.closest('p');
+    put('closing.align', win.getComputedStyle(closing).textAlign);
+    put('left.align', win.getComputedStyle(to).textAlign);
+    var empty = doc.querySelector('p.empty');
+    put('empty.height', box(empty).height);
+    var first = node('The quarterly stock count', false).parentElement.closest('p');
+    put('pitch', box(first.nextElementSibling).top - box(first).top);
+    put('field', doc.querySelector('.field[data-field="page"]').textContent);
+  } catch (e) {
+    put('error', e);
+  }
+  document.getElementById('result').textContent = out.join('\n');
+});
+</script>
+</body></html>
+)html";
+
+std::string Unescape(std::string text) {
+    const std::pair<const char *, const char *> entities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+    for (const auto &[entity, character] : entities)
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::strlen(entity), character);
+    return text;
+}
+
+std::map<std::string, std::string> Measurements(const std::string &dom) {
+    std::map<std::string, std::string> values;
+    size_t start = dom.find("<pre id=\"result\">");
+    size_t end = dom.find("</pre>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return values;
+    start += std::strlen("<pre id=\"result\">");
+    std::stringstream lines(Unescape(dom.substr(start, end - start)));
+    for (std::string line; std::getline(lines, line);) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
+    std::string chromium = Chromium();
+    if (chromium.empty())
+        GTEST_SKIP() << "no chromium on the PATH and SWTEST_CHROMIUM not set (apt-get install chromium)";
+    ASSERT_EQ(access(chromium.c_str(), X_OK), 0) << "SWTEST_CHROMIUM=" << chromium << " is no program";
+    std::string timeout = FindOnPath("timeout");
+    ASSERT_FALSE(timeout.empty()) << "timeout (coreutils) is needed to bound the browser";
+
+    swtest::TempDir dir;
+    std::string document = dir.path() + "/sample.sw";
+    swtest::ProcessResult composed = swtest::RunProcess(
+        {SWTEST_SWCOMPOSE, std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc", "-o", document});
+    ASSERT_EQ(composed.exitStatus, 0) << composed.err;
+    swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "--to", "html", document});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+    dir.Write("sample.html", converted.out);
+    std::string harness = dir.Write("harness.html", kHarness);
+
+    std::vector<std::string> args = {timeout, "-k", "5", "60", chromium, "--headless", "--disable-gpu",
+                                     "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                                     "--allow-file-access-from-files", "--user-data-dir=" + dir.path() + "/profile",
+                                     "--window-size=1000,1400"};
+    if (geteuid() == 0)
+        args.push_back("--no-sandbox"); // the sandbox refuses to run as root
+    args.push_back("--dump-dom");
+    args.push_back("file://" + harness);
+    swtest::ProcessResult browser = swtest::RunProcess(args);
+    ASSERT_EQ(browser.exitStatus, 0) << browser.Describe() << "\n" << browser.err;
+
+    std::map<std::string, std::string> m = Measurements(browser.out);
+    ASSERT_FALSE(m.empty()) << "no measurements in:\n" << browser.out;
+    ASSERT_EQ(m.count("error"), 0u) << m["error"];
+    auto number = [&](const std::string &key) {
+        EXPECT_EQ(m.count(key), 1u) << key;
+        return std::atof(m[key].c_str());
+    };
+
+    EXPECT_EQ(m["title"], "sample.sw");
+    EXPECT_EQ(m["scripts"], "0");
+    EXPECT_EQ(m["loads"], "0");
+    for (const char *line : {"MEMORANDUM", "To:\\tAll branch managers", "Re:\\tStock count at the end of the quarter",
+                             "Aisle\\tCounted by\\tSheets", "5-9\\tM. Osei\\t9", "page #", "Printed [date] at [time]",
+                             "hold up the quarter's accounts for every branch."})
+        EXPECT_NE(m["text"].find(line), std::string::npos) << line << " in " << m["text"];
+
+    // Fonts of the table, sizes from half points, attributes.
+    EXPECT_NE(m["memo.family"].find("Roman 12 Bold"), std::string::npos) << m["memo.family"];
+    EXPECT_EQ(m["memo.weight"], "700");
+    EXPECT_NEAR(number("memo.size"), 16, 0.01); // 12pt
+    EXPECT_EQ(m["subject.decoration"], "underline");
+    EXPECT_NE(m["aisle.family"].find("Roman 12 Italic"), std::string::npos) << m["aisle.family"];
+    EXPECT_EQ(m["aisle.style"], "italic");
+    EXPECT_EQ(m["note.family"], "monospace"); // the draft face
+    EXPECT_NEAR(number("note.size"), 8.5 * 4 / 3, 0.01);
+    EXPECT_NE(m["body.family"].find("Mono 10"), std::string::npos) << m["body.family"];
+    EXPECT_NEAR(number("body.size"), 10 * 4.0 / 3, 0.01);
+
+    // Tabs: the text after a tab starts at its stop (1440 twips, 72pt, 96px
+    // from the paragraph's edge), and the columns of the table line up.
+    double toLeft = number("to.left");
+    EXPECT_NEAR(toLeft - number("to.p.left"), 96, 0.5);
+    EXPECT_NEAR(number("from.left"), toLeft, 0.5);
+    EXPECT_NEAR(number("re.left"), toLeft, 0.5);
+    double counted = number("counted.left");
+    EXPECT_NEAR(counted - number("aisle.left"), 96, 0.5);
+    EXPECT_NEAR(number("fowler.left"), counted, 0.5);
+    EXPECT_NEAR(number("osei.left"), counted, 0.5);
+    double sheets = number("sheets.left");
+    EXPECT_NEAR(sheets - counted, 144, 0.5); // 3600 - 1440 twips
+    EXPECT_NEAR(number("twelve.left"), sheets, 0.5);
+    EXPECT_NEAR(number("nine.left"), sheets, 0.5);
+    EXPECT_NEAR(number("table.middle"), number("page.middle"), 1); // the centred table as one block
+
+    // Alignment, blank lines and the line pitch of single spacing (12pt).
+    EXPECT_EQ(m["closing.align"], "center");
+    EXPECT_EQ(m["left.align"], "start");
+    EXPECT_NEAR(number("empty.height"), 16, 0.5);
+    EXPECT_NEAR(number("to.p.height"), 16, 0.5);
+    EXPECT_NEAR(number("pitch"), 16, 0.5);
+    EXPECT_EQ(m["field"], "#");
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// The html output: the page's frame, escaping of everything the document
+// brings, and how paragraphs, runs, tabs and fields are rendered; driven by
+// calls made directly and through the real filter.
+#include "document_builder.h"
+#include "process.h"
+#include "temp_dir.h"
+
+#include <swhost/convert.h>
+#include <swhost/sinks.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using swhost::Sink;
+
+void Text(Sink &sink, const char *text) {
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c == ' ')
+            sink.OutSpecial(6);
+        else
+            sink.OutChar(static_cast<unsigned char>(*c));
+    }
+}
+
+void Stops(Sink &sink, std::initializer_list<TabStopRecord> stops) {
+    sink.OutSetting(21, 0, 0, 0);
+    for (const TabStopRecord &stop : stops)
+        sink.OutTabStop(&stop);
+    sink.OutSetting(23, 0, 0, 0);
+}
+
+std::string HtmlOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
+    std::ostringstream out;
+    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kHtml, out, options);
+    calls(*sink);
+    sink->OutBreak(2, 0);
+    sink->StreamReadReturned(SW_END_OF_DOCUMENT);
+    sink->EndDocument();
+    return out.str();
+}
+
+// What stands between <main ...> and </main>: the document's paragraphs.
+std::string BodyOf(const std::string &html) {
+    size_t open = html.find("<main");
+    size_t start = html.find(">\n", open);
+    size_t end = html.find("</main>");
+    if (open == std::string::npos || start == std::string::npos || end == std::string::npos)
+        return "no main element in:\n" + html;
+    return html.substr(start + 2, end - start - 2);
+}
+
+size_t Count(const std::string &text, const std::string &part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::string Lower(std::string text) {
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Nothing in the page may run or fetch anything.
+void ExpectInert(const std::string &html) {
+    std::string lower = Lower(html);
+    for (const char *part : {"<script", "http:", "https:", "//", "url(", "@import", "src=", "href=", "<link",
+                             "<img", "<iframe", "<object", "<embed", "<base", "<form", "javascript:"})
+        EXPECT_EQ(lower.find(part), std::string::npos) << part;
+    EXPECT_FALSE(std::regex_search(lower, std::regex("<[^>]*\\son[a-z]+\\s*="))) << "an event handler";
+    EXPECT_EQ(Count(lower, "<style"), 1u);
+    EXPECT_EQ(Count(lower, "</style"), 1u);
+}
+
+TEST(HtmlSink, WritesAStandalonePageWhereTheDocumentsStringsAreInert) {
+    FileInfo info;
+    std::memset(&info, 0, sizeof info);
+    std::strcpy(info.formatName, "Smart\"Ware<");
+    swhost::SinkOptions options;
+    options.encoding = swhost::Encoding::kRaw; // read as latin1 in a UTF-8 page
+    options.input.name = "memo <1>\xFF.sw";
+    std::string html = HtmlOfCalls(
+        [&](Sink &s) {
+            s.FileInfoWritten(info, false);
+            s.OutFontTableStart();
+            s.OutFontTableEntry(7, 1, "</style><script>x\"\\\x01\x85");
+            s.OutFontTableEntry(8, 1, "Courier 10");
+            s.OutFontTableEntry(9, 1, "draft");
+            s.OutFontTableEntry(8, 1, "Roman"); // a number listed again keeps its first name
+            s.OutFontTableEnd();
+            s.OutFontChange(7);
+            Text(s, "</style><script>alert('x')&\"</script>");
+            s.OutChar(0xE9);
+            s.OutBreak(1, 0);
+        },
+        options);
+
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                         "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">\n",
+                         0),
+              0u)
+        << html;
+    EXPECT_NE(html.find("<title>memo &lt;1&gt;\uFFFD.sw</title>"), std::string::npos);
+    EXPECT_NE(html.find(".f7 { font-family: \"\\3c /style\\3e \\3c script\\3e x\\22 \\5c \u2401\uFFFD\", serif; }\n"),
+              std::string::npos);
+    EXPECT_NE(html.find(".f8 { font-family: \"Courier 10\", monospace; }\n"), std::string::npos);
+    EXPECT_NE(html.find(".f9 { font-family: monospace; }\n"), std::string::npos);
+    EXPECT_EQ(html.find("Roman"), std::string::npos);
+    EXPECT_NE(html.find("<main class=\"page\" data-format=\"Smart&quot;Ware&lt;\">\n"), std::string::npos);
+    EXPECT_EQ(BodyOf(html), "<p><span class=\"f7\">&lt;/style&gt;&lt;script&gt;alert(&#39;x&#39;)&amp;&quot;"
+                            "&lt;/script&gt;\u00E9</span></p>\n");
+    EXPECT_EQ(html.substr(html.size() - 24), "</main>\n</body>\n</html>\n");
+    ExpectInert(html);
+}
+
+TEST(HtmlSink, TitleIsTheInputNameInUtf8OrElseTheFormatName) {
+    FileInfo info;
+    std::memset(&info, 0, sizeof info);
+    std::strcpy(info.formatName, "SmartWare II");
+    const struct {
+        std::string inputName;
+        const char *title;
+    } cases[] = {
+        {"memo.sw", "memo.sw"},
+        {"caf\xC3\xA9 <&>.sw", "caf\u00E9 &lt;&amp;&gt;.sw"},
+        {"\xC3.sw", "\uFFFD.sw"},                          // a sequence cut short
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate is no character
+        {"\xF0\x9F\x93\x84", "\U0001F4C4"},
+        {"-", "SmartWare II"},                               // standard input
+        {"", "SmartWare II"},
+    };
+    for (const auto &c : cases) {
+        swhost::SinkOptions options;
+        options.input.name = c.inputName;
+        std::string html = HtmlOfCalls([&](Sink &s) { s.FileInfoWritten(info, false); }, options);
+        EXPECT_NE(html.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.title;
+    }
+    EXPECT_NE(HtmlOfCalls([](Sink &) {}).find("<title>document</title>"), std::string::npos);
+}
+
+TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
+    const struct {
+        const char *label;
+        std::function<void(Sink &)> calls;
+        const char *body;
+    } cases[] = {
+        {"attributes nest in one order; a style change starts a new run",
+         [](Sink &s) {
+             s.OutFontTableEntry(3, 1, "Roman");
+             s.OutFontChange(3);
+             s.OutCharSize(21);
+             s.OutSetting(8, 4, 1, 0);
+             s.OutSetting(8, 3, 1, 0);
+             Text(s, "bi");
+             s.OutSetting(8, 2, 1, 0);
+             Text(s, "u");
+             s.OutSetting(8, 2, 0, 0);
+             s.OutSetting(8, 3, 0, 0);
+             s.OutSetting(8, 4, 0, 0);
+             s.OutSetting(8, 10, 1, 0);
+             Text(s, "up");
+             s.OutSetting(8, 10, 0, 0);
+             s.OutSetting(8, 11, 1, 0);
+             Text(s, "down");
+             s.OutSetting(8, 11, 0, 0);
+             s.OutSetting(8, 7, 1, 0); // a code without an element
+             s.OutFontChange(9);       // a font the table does not list
+             Text(s, "plain");
+             s.OutBreak(1, 0);
+         },
+         "<p><span class=\"f3 sz21\"><b><i>bi</i></b></span><span class=\"f3 sz21\"><b><i><u>u</u></i></b></span>"
+         "<span class=\"f3 sz21\"><sup>up</sup></span><span class=\"f3 sz21\"><sub>down</sub></span>"
+         "<span class=\"sz21\">plain</span></p>\n"},
+        {"sizes in points, fractional ones too; no size, no class",
+         [](Sink &s) {
+             s.OutCharSize(17);
+             Text(s, "a");
+             s.OutCharSize(0);
+             Text(s, "b");
+             s.OutBreak(1, 0);
+         },
+         "<p><span class=\"sz17\">a</span>b</p>\n"},
+        {"alignment classes; left and unknown codes need none",
+         [](Sink &s) {
+             for (int32_t alignment : {2, 3, 4, 1, 7}) {
+                 s.OutSetting(12, alignment, 0, 0);
+                 Text(s, "x");
+                 s.OutBreak(1, 0);
+             }
+         },
+         "<p class=\"align-right\">x</p>\n<p class=\"align-centre\">x</p>\n<p class=\"align-justify\">x</p>\n"
+         "<p>x</p>\n<p>x</p>\n"},
+        {"indent and line spacing in points; single and zero spacing take the page's 12pt",
+         [](Sink &s) {
+             s.OutSetting(13, 0, 0, -730);
+             s.OutSpacing(3, 480, 0, 0);
+             Text(s, "a");
+             s.OutBreak(1, 0);
+             s.OutSetting(13, 0, 0, 1);
+             s.OutSpacing(3, 250, 0, 0);
+             Text(s, "b");
+             s.OutBreak(1, 0);
+             s.OutSetting(13, 0, 0, 0);
+             s.OutSpacing(3, 0, 0, 0);
+             Text(s, "c");
+             s.OutBreak(1, 0);
+         },
+         "<p style=\"text-indent:-36.5pt;line-height:24pt;\">a</p>\n"
+         "<p style=\"text-indent:0.05pt;line-height:12.5pt;\">b</p>\n<p>c</p>\n"},
+        {"fields and marks inside the run of their style",
+         [](Sink &s) {
+             s.OutCharSize(20);
+             Text(s, "p. ");
+             s.OutSpecial(8);
+             s.OutSpecial(3);
+             s.OutSpecial(9);
+             s.OutSetting(8, 3, 1, 0);
+             s.OutSpecial(10);
+             s.OutBreak(1, 0);
+         },
+         "<p><span class=\"sz20\">p. <span class=\"field\" data-field=\"page\">#</span>"
+         "<span class=\"mark\" data-code=\"3\"></span><span class=\"field\" data-field=\"date\">[date]</span></span>"
+         "<span class=\"sz20\"><b><span class=\"field\" data-field=\"time\">[time]</span></b></span></p>\n"},
+        {"empty paragraphs keep a line; hard ends are marked",
+         [](Sink &s) {
+             s.OutBreak(1, 0);
+             s.OutSpecial(4);
+             s.OutBreak(1, 0);
+             Text(s, "x");
+             s.OutSpecial(4);
+             s.OutBreak(1, 0);
+         },
+         "<p class=\"empty\"><br></p>\n<p class=\"empty hard\"><br></p>\n<p class=\"hard\">x</p>\n"},
+    };
+    for (const auto &c : cases) {
+        std::string html = HtmlOfCalls(c.calls);
+        EXPECT_EQ(BodyOf(html), c.body) << c.label;
+        ExpectInert(html);
+    }
+    std::string sized = HtmlOfCalls([](Sink &s) {
+        for (int32_t size : {24, 17, 24, 0}) {
+            s.OutCharSize(size);
+            Text(s, "x");
+        }
+    });
+    EXPECT_NE(sized.find(".sz17 { font-size: 8.5pt; }\n.sz24 { font-size: 12pt; }\n</style>"), std::string::npos)
+        << sized;
+}
+
+TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
+    std::string html = HtmlOfCalls([](Sink &s) {
+        Stops(s, {{1, 46, 0, 1440}, {4, 46, 0, 4320}});
+        Text(s, "To:");
+        s.OutSpecial(1);
+        Text(s, "x");
+        s.OutSpecial(1);
+        Text(s, "y");
+        s.OutBreak(1, 0);
+        Text(s, "abcdefghijk"); // 11 columns: beyond the first stop
+        s.OutSpecial(1);
+        Text(s, "z");
+        s.OutBreak(1, 0);
+        s.OutSpecial(1); // a tab from the line's start, then past the last stop
+        s.OutSpecial(1);
+        s.OutSpecial(1);
+        Text(s, "w");
+        s.OutBreak(1, 0);
+        Stops(s, {{1, 46, 0, -720}, {1, 46, 0, 1440}});
+        s.OutSetting(13, 0, 0, 720); // the first cell starts at the indent
+        s.OutSetting(8, 2, 1, 0);
+        Text(s, "a");
+        s.OutSpecial(1);
+        Text(s, "b");
+        s.OutBreak(1, 0);
+    });
+    const std::string tab = "<span class=\"tab\">\t</span>";
+    EXPECT_EQ(BodyOf(html),
+              "<p data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:72pt\">To:"
+              "</span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\">x</span>" + tab + "y</p>\n"
+              "<p data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
+              "style=\"min-width:216pt\">abcdefghijk</span>" + tab + "z</p>\n"
+              "<p data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:72pt\">"
+              "</span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\"></span>" + tab +
+              "<span class=\"cell\" style=\"min-width:7.2pt\"></span>" + tab + "w</p>\n"
+              "<p style=\"text-indent:36pt;\" data-tab-stops=\"-720 1440\"><span class=\"cell\" "
+              "style=\"min-width:36pt\"><u>a</u></span>" + tab + "<u>b</u></p>\n");
+    EXPECT_NE(html.find(".cell { display: inline-block;"), std::string::npos);
+}
+
+TEST(HtmlSink, SetsCentredAndRightAlignedTabLinesAsBlocks) {
+    std::string html = HtmlOfCalls([](Sink &s) {
+        auto tabbed = [&](const char *before, const char *after) {
+            Text(s, before);
+            s.OutSpecial(1);
+            Text(s, after);
+            s.OutBreak(1, 0);
+        };
+        Stops(s, {{1, 46, 0, 1440}});
+        s.OutSetting(12, 3, 0, 0);
+        tabbed("a", "b");
+        tabbed("cc", "dd");
+        Stops(s, {{1, 46, 0, 2880}}); // other stops: a block of its own
+        tabbed("e", "f");
+        Text(s, "centred"); // no tab: a centred paragraph
+        s.OutBreak(1, 0);
+        s.OutSetting(12, 2, 0, 0);
+        tabbed("g", "h");
+        s.OutSetting(12, 4, 0, 0); // justified lines keep their own class
+        tabbed("i", "j");
+    });
+    std::string body = BodyOf(html);
+    auto row = [](const char *stops, const char *width, const char *before, const char *after) {
+        return std::string("<p data-tab-stops=\"") + stops + "\"><span class=\"cell\" style=\"min-width:" + width +
+               "\">" + before + "</span><span class=\"tab\">\t</span>" + after + "</p>\n";
+    };
+    EXPECT_EQ(body, "<div class=\"tab-block centre\">\n" + row("1440", "72pt", "a", "b") +
+                        row("1440", "72pt", "cc", "dd") + "</div>\n<div class=\"tab-block centre\">\n" +
+                        row("2880", "144pt", "e", "f") +
+                        "</div>\n<p class=\"align-centre\" data-tab-stops=\"2880\">centred</p>\n"
+                        "<div class=\"tab-block right\">\n" + row("2880", "144pt", "g", "h") + "</div>\n" +
+                        "<p class=\"align-justify\" data-tab-stops=\"2880\"><span class=\"cell\" "
+                        "style=\"min-width:144pt\">i</span><span class=\"tab\">\t</span>j</p>\n");
+}
+
+// The real filter on a composed document: the same bytes every time, and
+// swconv writes exactly what the library call gives.
+TEST(HtmlSink, ConvertsADocumentThroughTheFilterAlikeEveryTime) {
+    swdoc::FontEntry roman;
+    roman.fontNumber = 3;
+    roman.sizeWord = 120;
+    roman.attributeWord = 0x0040; // bold
+    roman.name = "Roman <12>";
+    swdoc::DocumentBuilder builder;
+    builder.Font(1, "Mono 10").Font(roman);
+    builder.PageLayout(720, 0, 0, 10800, 3, 4).Ruler({{1, 1440}, {2, 4320}});
+    builder.Text("To:").Tab().FontSwitch(0x21).Text("x&y").FontSwitch(0x00).LineEnd();
+    builder.PageLayout(0, 0, 0, 10800, 2, 2).Text("right").LineEnd().End();
+    std::vector<uint8_t> bytes = builder.Build();
+
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    std::string html = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml);
+    EXPECT_EQ(swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml), html);
+    EXPECT_NE(html.find(".f3 { font-family: \"Roman \\3c 12\\3e \", serif; }"), std::string::npos) << html;
+    EXPECT_EQ(BodyOf(html),
+              "<div class=\"tab-block centre\">\n<p style=\"text-indent:36pt;line-height:24pt;\" "
+              "data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:36pt\">"
+              "<span class=\"sz20\">To:</span></span><span class=\"tab\">\t</span>"
+              "<span class=\"f3 sz24\"><b><u>x&amp;y</u></b></span></p>\n</div>\n"
+              "<p class=\"align-right\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\">"
+              "<span class=\"f1 sz20\">right</span></p>\n");
+    ExpectInert(html);
+
+    swtest::TempDir dir;
+    std::string path = dir.Write("memo.sw", std::string(bytes.begin(), bytes.end()));
+    swtest::ProcessResult swconv = swtest::RunProcess({SWTEST_SWCONV, "--to", "html", path});
+    EXPECT_EQ(swconv.exitStatus, 0) << swconv.err;
+    swhost::SinkOptions named;
+    named.input.name = path;
+    EXPECT_EQ(swconv.out, swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml, named));
+    EXPECT_NE(swconv.out.find("<title>memo.sw</title>"), std::string::npos);
+
+    EXPECT_EQ(swhost::ParseOutputFormat("html"), swhost::OutputFormat::kHtml);
+    EXPECT_STREQ(swhost::FormatInfo(swhost::OutputFormat::kHtml).extension, ".html");
+}
+
+} // namespace
