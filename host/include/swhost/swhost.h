@@ -3,6 +3,7 @@
 #define SWHOST_SWHOST_H
 
 #include "swhost/convert.h"
+#include "swhost/digest.h"
 #include "swhost/drive.h"
 #include "swhost/filter_info.h"
 #include "swhost/filter_library.h"
