@@ -14,6 +14,7 @@ struct FormatEntry {
 const std::vector<FormatEntry> &FormatTable() {
     static const std::vector<FormatEntry> table = {
         {{OutputFormat::kText, "text", ".txt", "the document's lines as UTF-8 text (the default)"}, &MakeTextSink},
+        {{OutputFormat::kJson, "json", ".json", "the document model as JSON (docs/format-json.md)"}, &MakeJsonSink},
         {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line"}, &MakeTraceSink},
     };
     return table;

@@ -20,6 +20,9 @@ struct ProcessResult {
 // std::runtime_error when the program cannot be started.
 ProcessResult RunProcess(const std::vector<std::string> &argv);
 
+// The path of an executable NAME in a folder of PATH; empty when there is none.
+std::string FindProgram(const std::string &name);
+
 } // namespace swtest
 
 #endif
