@@ -14,6 +14,8 @@ struct FormatEntry {
 const std::vector<FormatEntry> &FormatTable() {
     static const std::vector<FormatEntry> table = {
         {{OutputFormat::kText, "text", ".txt", "the document's lines as UTF-8 text (the default)"}, &MakeTextSink},
+        {{OutputFormat::kMarkdown, "markdown", ".md", "CommonMark paragraphs with emphasis (docs/format-markdown.md)"},
+         &MakeMarkdownSink},
         {{OutputFormat::kJson, "json", ".json", "the document model as JSON (docs/format-json.md)"}, &MakeJsonSink},
         {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line"}, &MakeTraceSink},
     };

@@ -2,7 +2,7 @@
 // reads from it for documents that go through the filter.
 #include "document_builder.h"
 #include "document_source.h"
-#include "python.h"
+#include "external_tools.h"
 
 #include <swhost/code_page.h>
 #include <swhost/convert.h>
