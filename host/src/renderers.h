@@ -14,6 +14,7 @@ std::unique_ptr<Sink> MakeTextSink(std::ostream &out, const SinkOptions &options
 std::unique_ptr<Sink> MakeTraceSink(std::ostream &out, const SinkOptions &options);
 std::unique_ptr<Sink> MakeMarkdownSink(std::ostream &out, const SinkOptions &options);
 std::unique_ptr<Sink> MakeJsonSink(std::ostream &out, const SinkOptions &options);
+std::unique_ptr<Sink> MakePandocSink(std::ostream &out, const SinkOptions &options);
 
 } // namespace swhost
 
