@@ -261,7 +261,8 @@ std::string RenderLine(const Paragraph &line) {
 
 void MarkdownSink::Finish(const DocumentModel &model) {
     std::string markdown;
-    for (const std::vector<const Paragraph *> &group : GroupLines(model)) {
+    // Markdown shows no alignment, so a change of it makes no paragraph.
+    for (const std::vector<const Paragraph *> &group : GroupLines(model, false)) {
         if (!markdown.empty())
             markdown += '\n';
         for (size_t i = 0; i < group.size(); ++i) {

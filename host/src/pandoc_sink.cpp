@@ -160,7 +160,7 @@ std::string Meta(const DocumentModel &model, const std::string &inputName) {
 
 void PandocSink::Finish(const DocumentModel &model) {
     std::vector<std::string> blocks;
-    for (const std::vector<const Paragraph *> &group : GroupLines(model)) {
+    for (const std::vector<const Paragraph *> &group : GroupLines(model, true)) {
         std::vector<std::string> inlines;
         for (const Paragraph *line : group) {
             if (!inlines.empty())

@@ -132,7 +132,7 @@ bool IsBlankLine(const Paragraph &line) {
     return true;
 }
 
-std::vector<std::vector<const Paragraph *>> GroupLines(const DocumentModel &model) {
+std::vector<std::vector<const Paragraph *>> GroupLines(const DocumentModel &model, bool byAlignment) {
     std::vector<std::vector<const Paragraph *>> groups;
     bool open = false; // the last group takes more lines
     for (const Paragraph &line : model.paragraphs) {
@@ -140,7 +140,7 @@ std::vector<std::vector<const Paragraph *>> GroupLines(const DocumentModel &mode
             open = false;
             continue;
         }
-        if (open && groups.back().front()->style.alignment != line.style.alignment)
+        if (open && byAlignment && groups.back().front()->style.alignment != line.style.alignment)
             open = false;
         if (!open)
             groups.emplace_back();

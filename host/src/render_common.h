@@ -42,9 +42,10 @@ bool IsBlankLine(const Paragraph &line);
 
 // The model's paragraphs are the document's lines. Consecutive lines that
 // are not blank make one paragraph of the output; a blank line separates
-// paragraphs and is not kept, a hard break ends the paragraph after its
-// line, and so does a change of alignment.
-std::vector<std::vector<const Paragraph *>> GroupLines(const DocumentModel &model);
+// paragraphs and is not kept, and a hard break ends the paragraph after its
+// line. With `byAlignment`, a line whose alignment differs from that of the
+// paragraph's first line starts a new one, for outputs that align paragraphs.
+std::vector<std::vector<const Paragraph *>> GroupLines(const DocumentModel &model, bool byAlignment);
 
 } // namespace swhost
 

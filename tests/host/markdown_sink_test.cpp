@@ -248,8 +248,8 @@ TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
         {"blanks alone make an empty line", {{"a"}, {" \t "}, {"b"}}, "a\n\nb\n"},
         {"a hard break ends a paragraph", {{"a", true}, {"b"}}, "a\n\nb\n"},
         {"an empty hard line", {{"a"}, {"", true}, {"b"}}, "a\n\nb\n"},
-        {"so does a change of alignment", {{"a"}, {"b", false, swhost::kAlignCentre}, {"c", false, swhost::kAlignCentre}},
-         "a\n\nb\\\nc\n"},
+        // Markdown shows no alignment: a change of it is no paragraph end.
+        {"a change of alignment", {{"a"}, {"b", false, swhost::kAlignCentre}}, "a\\\nb\n"},
         {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\\\nx\n"},
         {"nothing at all", {}, ""},
     };

@@ -115,10 +115,12 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         s.OutSetting(12, 3, 0, 0);
         Send(s, "centred");
         s.OutBreak(1, 0);
-        Send(s, " \t");
+        Send(s, "too");
         s.OutBreak(1, 0);
-        s.OutSetting(12, 4, 0, 0);
+        s.OutSetting(12, 4, 0, 0); // a new alignment, a new paragraph
         Send(s, "justified");
+        s.OutBreak(1, 0);
+        Send(s, " \t");
         s.OutBreak(1, 0);
     };
     swhost::SinkOptions options;
@@ -135,7 +137,7 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
                             "Para(\"To:\" \"\\t\" \"All\" _ _ Strong(\"bold\") _ Strong(Emph(\"both\")) _ _ "
                             "Span[.field field=page](\"{page}\") / Underline(\"u\") \"x\" Superscript(\"2\") \"H\" "
                             "Subscript(\"2\") \"O\u00E9\u2401\\\"\\\\\")\n"
-                            "Div[align=center](Para(\"centred\"))\n"
+                            "Div[align=center](Para(\"centred\" / \"too\"))\n"
                             "Div[align=justify](Para(\"justified\"))\n")
         << json;
 
