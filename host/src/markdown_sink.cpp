@@ -189,7 +189,7 @@ std::string RenderLine(const Paragraph &line) {
             endsWithDelimiter = endsWithDelimiter && segment.trail.empty();
             continue;
         }
-        // A setext underline or a heading marker at the start of a line.
+        // "===" at the start of a line would underline the line before it.
         std::string core = segment.core;
         if (out.empty() && core[0] == '=')
             core.insert(0, 1, '\\');

@@ -65,15 +65,16 @@ void AppendWords(std::vector<std::string> &inlines, std::string_view text) {
     }
 }
 
-// The inline elements of `text` with the shown attributes wrapped round
-// them, outermost first.
+// The attributes pandoc has an element for, in the order they nest from
+// the outside in; any other code is left out.
 struct Wrapper {
     int32_t code;
     const char *tag;
 };
 constexpr Wrapper kWrappers[] = {
-    {kAttributeUnderline, "Underline"}, {kAttributeBold, "Strong"},         {kAttributeItalic, "Emph"},
-    {kAttributeSuperscript, "Superscript"}, {kAttributeSubscript, "Subscript"},
+    {kAttributeUnderline, "Underline"},     {kAttributeBold, "Strong"},
+    {kAttributeItalic, "Emph"},             {kAttributeSuperscript, "Superscript"},
+    {kAttributeSubscript, "Subscript"},
 };
 
 // One run of items with the same attributes: its blanks at either end stay
