@@ -1,9 +1,10 @@
 #include "swhost/input.h"
 
+#include "swhost/digest.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace swhost {
@@ -49,9 +50,24 @@ OpenedInput OpenInput(const std::string &name) {
     OpenedInput input;
     input.file = name == "-" ? SpoolStandardInput() : PosixHostFile::Open(name);
     input.facts.name = name;
-    struct stat status;
-    if (fstat(input.file->fd(), &status) == 0)
-        input.facts.size = static_cast<uint64_t>(status.st_size);
+    // The facts are of the bytes as read now, through the same descriptor
+    // the filter will read, without moving its position.
+    Sha256 digest;
+    char buffer[1 << 16];
+    uint64_t size = 0;
+    for (;;) {
+        ssize_t got = pread(input.file->fd(), buffer, sizeof buffer, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw HostFileError("cannot read " + name + ": " + std::strerror(errno));
+        if (got == 0)
+            break;
+        digest.Update(buffer, static_cast<size_t>(got));
+        size += static_cast<uint64_t>(got);
+    }
+    input.facts.size = size;
+    input.facts.sha256 = digest.Hex();
     return input;
 }
 

@@ -16,6 +16,11 @@ const std::vector<FormatEntry> &FormatTable() {
         {{OutputFormat::kText, "text", ".txt", "the document's lines as UTF-8 text (the default)"}, &MakeTextSink},
         {{OutputFormat::kHtml, "html", ".html", "a standalone HTML page with the document's fonts and layout"},
          &MakeHtmlSink},
+        {{OutputFormat::kMarkdown, "markdown", ".md", "CommonMark paragraphs with emphasis (docs/format-markdown.md)"},
+         &MakeMarkdownSink},
+        {{OutputFormat::kJson, "json", ".json", "the document model as JSON (docs/format-json.md)"}, &MakeJsonSink},
+        {{OutputFormat::kPandoc, "pandoc", ".pandoc.json", "pandoc's JSON document model, for pandoc -f json (docs/format-pandoc.md)"},
+         &MakePandocSink},
         {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line"}, &MakeTraceSink},
     };
     return table;

@@ -19,7 +19,8 @@ namespace swhost {
 enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace };
 
 // What is known of the input apart from what the filter reports; outputs
-// that describe their source (json) take it from here.
+// that describe their source take it from here (json all of it, pandoc the
+// name as its title).
 struct InputFacts {
     std::string name;   // as the user named it; "-" for standard input
     uint64_t size = 0;  // bytes

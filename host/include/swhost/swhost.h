@@ -6,6 +6,7 @@
 #include "swhost/code_page.h"
 #include "swhost/convert.h"
 #include "swhost/document_model.h"
+#include "swhost/digest.h"
 #include "swhost/drive.h"
 #include "swhost/filter_info.h"
 #include "swhost/filter_library.h"

@@ -26,6 +26,9 @@ struct RunOptions {
 // program cannot be started.
 ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions &options = {});
 
+// The path of an executable NAME in a folder of PATH; empty when there is none.
+std::string FindProgram(const std::string &name);
+
 } // namespace swtest
 
 #endif

@@ -1,0 +1,188 @@
+// The json output: its schema written exactly, and what a real JSON parser
+// reads from it for documents that go through the filter.
+#include "document_builder.h"
+#include "document_source.h"
+#include "external_tools.h"
+
+#include <swhost/code_page.h>
+#include <swhost/convert.h>
+#include <swhost/sinks.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using swhost::Encoding;
+using swhost::Sink;
+
+void Text(Sink &sink, const char *text) {
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c == ' ')
+            sink.OutSpecial(6);
+        else
+            sink.OutChar(static_cast<unsigned char>(*c));
+    }
+}
+
+std::string JsonOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
+    std::ostringstream out;
+    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kJson, out, options);
+    calls(*sink);
+    sink->EndDocument();
+    return out.str();
+}
+
+TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
+    const TabStopRecord stops[] = {{1, 46, 0, 1440}, {4, 46, 0, -720}};
+    auto calls = [&](Sink &s) {
+        FileInfo info;
+        std::memset(&info, 0, sizeof info);
+        std::memcpy(info.formatName, "SmartWare II", 12);
+        s.FileInfoWritten(info, false);
+        s.OutFontTableStart();
+        s.OutFontTableEntry(3, 1, "Roman \"12\"\\");
+        s.OutFontTableEnd();
+        s.OutSetting(12, 3, 0, 0);
+        s.OutSpacing(3, 480, 0, 0);
+        s.OutSetting(13, 0, 0, -144);
+        s.OutSetting(21, 0, 0, 0);
+        s.OutTabStop(&stops[0]);
+        s.OutTabStop(&stops[1]);
+        s.OutSetting(23, 0, 0, 0);
+        s.OutFontChange(3);
+        s.OutCharSize(24);
+        s.OutSetting(8, 3, 1, 0);
+        s.OutSetting(8, 11, 1, 0);
+        s.OutSetting(8, 2, 1, 0);
+        Text(s, "Hi");
+        s.OutSetting(8, 3, 0, 0);
+        s.OutSetting(8, 11, 0, 0);
+        s.OutSetting(8, 2, 0, 0);
+        s.OutSpecial(1);
+        s.OutSpecial(8);
+        s.OutSpecial(3);
+        s.OutBreak(1, 0);
+        s.OutSpecial(4);
+        s.OutBreak(1, 0);
+        s.OutBreak(2, 0);
+        s.StreamReadReturned(65535);
+    };
+    swhost::SinkOptions options;
+    // A file name need not be UTF-8, and may hold control characters: the
+    // lone 0xE9 becomes U+FFFD, the well-formed C3 A9 stays é.
+    options.input = {"dir/memo \"q\"\n\xE9\xC3\xA9.sw", 1234, "00ff"};
+    EXPECT_EQ(JsonOfCalls(calls, options),
+              R"({
+  "schema": "swconv-document",
+  "version": 1,
+  "input": {"name": "dir/memo \"q\"\u000a�é.sw", "size": 1234, "sha256": "00ff"},
+  "format": "SmartWare II",
+  "encoding": "cp437",
+  "fonts": [
+    {"number": 3, "name": "Roman \"12\"\\"}
+  ],
+  "paragraphs": [
+    {"alignment": "center", "indentTwips": -144, "lineSpacingTwips": 480, "hardBreak": false,
+     "tabStops": [
+       {"kind": 1, "positionTwips": 1440, "fill": "."},
+       {"kind": 4, "positionTwips": -720, "fill": "."}
+     ],
+     "items": [
+       {"type": "text", "text": "Hi", "font": 3, "halfPoints": 24, "attributes": ["underline", "bold", "subscript"]},
+       {"type": "tab", "font": 3, "halfPoints": 24, "attributes": []},
+       {"type": "field", "field": "page", "font": 3, "halfPoints": 24, "attributes": []},
+       {"type": "mark", "code": 3, "font": 3, "halfPoints": 24, "attributes": []}
+     ]},
+    {"alignment": "center", "indentTwips": -144, "lineSpacingTwips": 480, "hardBreak": true,
+     "tabStops": [
+       {"kind": 1, "positionTwips": 1440, "fill": "."},
+       {"kind": 4, "positionTwips": -720, "fill": "."}
+     ],
+     "items": []}
+  ]
+}
+)");
+
+    // A name alone: the digest is not known. No name: nothing is known.
+    options.input = {"-", 0, ""};
+    EXPECT_NE(JsonOfCalls(calls, options).find(R"("input": {"name": "-", "size": 0, "sha256": null},)"),
+              std::string::npos);
+    EXPECT_NE(JsonOfCalls(calls).find("\"input\": null,"), std::string::npos);
+    // raw has no Unicode form: the strings are read as latin1.
+    swhost::SinkOptions raw;
+    raw.encoding = Encoding::kRaw;
+    EXPECT_NE(JsonOfCalls(calls, raw).find("\"encoding\": \"latin1\","), std::string::npos);
+
+    EXPECT_EQ(JsonOfCalls([](Sink &s) { s.OutBreak(2, 0); }),
+              "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n  \"input\": null,\n"
+              "  \"format\": \"\",\n  \"encoding\": \"cp437\",\n  \"fonts\": [],\n  \"paragraphs\": []\n}\n");
+}
+
+swhost::FilterLibrary LoadFilter() { return swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY); }
+
+// Prints, one per line, the font names and then every paragraph's text with
+// tabs as \t and fields as {name}, as Python read them; exits 1 when the
+// file is no JSON of the schema.
+const char kReadBack[] = R"(
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    doc = json.load(f)
+if doc["schema"] != "swconv-document" or doc["version"] != 1:
+    sys.exit(1)
+lines = [font["name"] for font in doc["fonts"]]
+for p in doc["paragraphs"]:
+    parts = []
+    for item in p["items"]:
+        if item["type"] == "text": parts.append(item["text"])
+        elif item["type"] == "tab": parts.append("\t")
+        elif item["type"] == "field": parts.append("{" + item["field"] + "}")
+    lines.append("".join(parts))
+sys.stdout.buffer.write("\n".join(lines).encode("utf-8"))
+)";
+
+TEST(JsonSink, ARealParserReadsEveryCharacterUnderEveryEncoding) {
+    // Quotes, backslashes, control bytes and bytes above 0x7F, in the text
+    // and in a font name; 0xE0 and above go in as literals.
+    const std::string text = "q\"b\\s/\x01\x1f\x7f\x80\xa0\xdf";
+    swdoc::DocumentBuilder builder;
+    builder.Font(1, "N\"\\\x01\xe9").Text(text).Literal(0xE9).Literal(0xFF).LineEnd().End();
+    const swhost::FilterLibrary filter = LoadFilter();
+    for (const swhost::EncodingInfo &encoding : swhost::Encodings()) {
+        SCOPED_TRACE(encoding.name);
+        swhost::SinkOptions options;
+        options.encoding = encoding.encoding;
+        const std::string json = swhost::OutputOf(filter, builder.Build(), swhost::OutputFormat::kJson, options);
+        std::optional<swtest::ProcessResult> python = swtest::RunPython(kReadBack, json);
+        if (!python)
+            GTEST_SKIP() << "python3 is not installed: the output is not checked with a JSON parser";
+        ASSERT_EQ(python->exitStatus, 0) << python->err << json;
+
+        const swhost::CharDecoder decoder(swhost::UnicodeEncodingFor(encoding.encoding));
+        std::string expected = swhost::DecodeBytes(decoder, "N\"\\\x01\xe9") + "\n" +
+                               swhost::DecodeBytes(decoder, text + "\xe9\xff");
+        EXPECT_EQ(python->out, expected) << json;
+    }
+}
+
+TEST(JsonSink, ARealParserReadsTheSample) {
+    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
+    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
+    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    const swhost::FilterLibrary filter = LoadFilter();
+    const std::string json = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kJson);
+    std::optional<swtest::ProcessResult> python = swtest::RunPython(kReadBack, json);
+    if (!python)
+        GTEST_SKIP() << "python3 is not installed: the output is not checked with a JSON parser";
+    ASSERT_EQ(python->exitStatus, 0) << python->err << json;
+    // The same lines as the text output, after the font names.
+    EXPECT_EQ(python->out + "\n", "Mono 10\nquality\nRoman 12 Italic\ndraft\nRoman 12 Bold\n" +
+                                      swhost::TextOf(filter, bytes));
+}
+
+} // namespace

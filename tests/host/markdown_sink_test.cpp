@@ -1,0 +1,293 @@
+// The markdown output, driven by calls made directly and by the sample
+// through the filter. Where pandoc is installed, its CommonMark reader
+// checks that the output means what it should.
+#include "document_source.h"
+#include "external_tools.h"
+
+#include <swhost/convert.h>
+#include <swhost/document_model.h>
+#include <swhost/sinks.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using swhost::AttributeBit;
+using swhost::AttributeSet;
+using swhost::Encoding;
+using swhost::Sink;
+
+constexpr AttributeSet kBold = AttributeBit(swhost::kAttributeBold);
+constexpr AttributeSet kItalic = AttributeBit(swhost::kAttributeItalic);
+constexpr AttributeSet kUnderline = AttributeBit(swhost::kAttributeUnderline);
+constexpr AttributeSet kSuper = AttributeBit(swhost::kAttributeSuperscript);
+constexpr AttributeSet kSub = AttributeBit(swhost::kAttributeSubscript);
+
+// Sends text as the filter does: ' ' as OutSpecial 6, '\t' as the tab
+// OutSpecial 1, '\f' as the page-number field OutSpecial 8, any other byte
+// as OutChar.
+void Send(Sink &sink, std::string_view text) {
+    for (char c : text) {
+        if (c == ' ')
+            sink.OutSpecial(6);
+        else if (c == '\t')
+            sink.OutSpecial(1);
+        else if (c == '\f')
+            sink.OutSpecial(swhost::kFieldPageNumber);
+        else
+            sink.OutChar(static_cast<unsigned char>(c));
+    }
+}
+
+void SwitchAttributes(Sink &sink, AttributeSet from, AttributeSet to) {
+    for (int32_t code = 0; code < 32; ++code)
+        if ((from & AttributeBit(code)) != (to & AttributeBit(code)))
+            sink.OutSetting(8, code, (to & AttributeBit(code)) != 0 ? 1 : 0, 0);
+}
+
+std::string MarkdownOfCalls(const std::function<void(Sink &)> &calls, Encoding encoding = Encoding::kCp437) {
+    std::ostringstream out;
+    swhost::SinkOptions options;
+    options.encoding = encoding;
+    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kMarkdown, out, options);
+    calls(*sink);
+    sink->OutBreak(2, 0);
+    sink->StreamReadReturned(65535);
+    sink->EndDocument();
+    return out.str();
+}
+
+std::string MarkdownOfLine(std::string_view text, Encoding encoding = Encoding::kCp437) {
+    return MarkdownOfCalls(
+        [&](Sink &s) {
+            Send(s, text);
+            s.OutBreak(1, 0);
+        },
+        encoding);
+}
+
+// What pandoc's CommonMark reader makes of `markdown`, written in `to`;
+// nothing when pandoc is not installed.
+std::optional<std::string> PandocReads(const std::string &markdown, const char *to) {
+    std::optional<swtest::ProcessResult> run =
+        swtest::RunOnText("pandoc", {"-f", "commonmark", "-t", to, "--wrap=none"}, markdown);
+    if (!run)
+        return std::nullopt;
+    EXPECT_EQ(run->exitStatus, 0) << run->err;
+    return run->out;
+}
+
+// Runs of blanks as one space, no blanks at the ends of lines, no empty lines.
+std::string Normalized(std::string_view text) {
+    std::string out, line;
+    auto endLine = [&] {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            out += line + "\n";
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            endLine();
+        } else if (c == ' ' || c == '\t') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    endLine();
+    return out;
+}
+
+TEST(MarkdownSink, EscapesWhatMarkdownWouldReadAsMarkup) {
+    const struct {
+        const char *text;
+        const char *markdown;
+    } cases[] = {
+        {R"(\`*_{}[]<>()#+-.!|~&)", R"(\\\`\*\_\{\}\[\]\<\>\(\)\#\+\-\.\!\|\~\&)"},
+        {"1. First", R"(1\. First)"},
+        {"2) Second", R"(2\) Second)"},
+        {"- item", R"(\- item)"},
+        {"+ item", R"(\+ item)"},
+        {"* item", R"(\* item)"},
+        {"# Title", R"(\# Title)"},
+        {"> quote", R"(\> quote)"},
+        {"===", R"(\===)"}, // a setext underline at the start of a line only
+        {"a = b", "a = b"},
+        {"---", R"(\-\-\-)"},
+        {"```", R"(\`\`\`)"},
+        {"~~~", R"(\~\~\~)"},
+        {"&amp; &#42;", R"(\&amp; \&\#42;)"},
+        {"<div>", R"(\<div\>)"},
+        {"<http://x.org>", R"(\<http://x\.org\>)"},
+        {"[x](y) ![i](p)", R"(\[x\]\(y\) \!\[i\]\(p\))"},
+        {"a|b", R"(a\|b)"},
+        {"a_b_c", R"(a\_b\_c)"},
+        {"{page} \f", R"(\{page\} {page})"}, // text, then the field
+        // Blanks at the ends of a line go; four spaces would make code.
+        {"    code?", "code?"},
+        {"\t x \t", "x"},
+        {"a\tb  c", "a\tb  c"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string markdown = MarkdownOfLine(c.text);
+        EXPECT_EQ(markdown, std::string(c.markdown) + "\n");
+        // A CommonMark reader gives back the text: no markup was made.
+        std::optional<std::string> plain = PandocReads(markdown, "plain");
+        if (plain) {
+            std::string text = c.text;
+            for (size_t at; (at = text.find('\f')) != std::string::npos;)
+                text.replace(at, 1, "{page}");
+            EXPECT_EQ(Normalized(*plain), Normalized(text));
+        }
+    }
+}
+
+TEST(MarkdownSink, DecodesWithTheChosenEncodingAndRawPassesBytes) {
+    EXPECT_EQ(MarkdownOfLine("Caf\x82"), "Caf\u00E9\n");
+    EXPECT_EQ(MarkdownOfLine("Caf\x82", Encoding::kRaw), "Caf\x82\n");
+    EXPECT_EQ(MarkdownOfLine("\x9B", Encoding::kCp850), "\u00F8\n");
+    EXPECT_EQ(MarkdownOfLine("\x01"), "\u2401\n");
+}
+
+struct StyledText {
+    AttributeSet attributes;
+    std::string text;
+};
+
+std::string MarkdownOfRuns(const std::vector<StyledText> &runs) {
+    return MarkdownOfCalls([&](Sink &s) {
+        AttributeSet current = 0;
+        for (const StyledText &run : runs) {
+            SwitchAttributes(s, current, run.attributes);
+            current = run.attributes;
+            Send(s, run.text);
+        }
+        s.OutBreak(1, 0);
+    });
+}
+
+TEST(MarkdownSink, PlacesEmphasisSoThatItParses) {
+    const struct {
+        const char *label;
+        std::vector<StyledText> runs;
+        const char *markdown;
+        const char *html; // as pandoc's CommonMark reader reads the markdown
+    } cases[] = {
+        {"bold", {{kBold, "bold"}}, "**bold**", "<strong>bold</strong>"},
+        {"italic", {{kItalic, "it"}}, "*it*", "<em>it</em>"},
+        {"both", {{kBold | kItalic, "both"}}, "***both***", "<em><strong>both</strong></em>"},
+        {"spaces move outside", {{0, "a"}, {kBold, " bold "}, {0, "b"}}, "a **bold** b",
+         "a <strong>bold</strong> b"},
+        {"inside a word", {{0, "a"}, {kBold, "b"}, {0, "c"}}, "a**b**c", "a<strong>b</strong>c"},
+        // '*' next to punctuation inside a word neither opens nor closes.
+        {"punctuation inside a word", {{0, "a"}, {kBold, "(b)"}, {0, "c"}}, R"(a<strong>\(b\)</strong>c)",
+         "a<strong>(b)</strong>c"},
+        {"punctuation before a letter", {{kBold, "a."}, {0, "b"}}, R"(<strong>a\.</strong>b)",
+         "<strong>a.</strong>b"},
+        {"punctuation before a space", {{kBold, "a."}, {0, " b"}}, R"(**a\.** b)", "<strong>a.</strong> b"},
+        // Delimiters back to back would make one run.
+        {"bold then italic", {{kBold, "a"}, {kItalic, "b"}}, "**a**<em>b</em>", "<strong>a</strong><em>b</em>"},
+        {"bold, both, bold", {{kBold, "a"}, {kBold | kItalic, "b"}, {kBold, "c"}},
+         "**a**<strong><em>b</em></strong>**c**",
+         "<strong>a</strong><strong><em>b</em></strong><strong>c</strong>"},
+        {"underline", {{kUnderline, "u"}}, "<u>u</u>", "<u>u</u>"},
+        {"super- and subscript", {{0, "x"}, {kSuper, "2"}, {0, " H"}, {kSub, "2"}, {0, "O"}},
+         "x<sup>2</sup> H<sub>2</sub>O", "x<sup>2</sup> H<sub>2</sub>O"},
+        {"underlined bold", {{0, "a"}, {kUnderline | kBold, "(b)"}, {0, "c"}}, R"(a<u>**\(b\)**</u>c)",
+         "a<u><strong>(b)</strong></u>c"},
+        {"a tab inside", {{kBold, "a\tb"}}, "**a\tb**", "<strong>a b</strong>"},
+        {"blanks alone take no emphasis", {{0, "a"}, {kBold, "\t "}, {0, "b"}}, "a\t b", "a b"},
+        {"the ends of the line", {{kItalic, "  x  "}}, "*x*", "<em>x</em>"},
+        {"a field", {{kBold, "\f"}}, "**{page}**", "<strong>{page}</strong>"},
+        {"a setext marker", {{kBold, "=x"}}, R"(**\=x**)", "<strong>=x</strong>"},
+        // cp437: 0x82 é is a letter; 0xC4 is a box-drawing symbol, which
+        // readers disagree on; 0xFF is a no-break space.
+        {"a letter of the code page", {{0, "x"}, {kBold, "caf\x82"}}, "x**caf\u00E9**",
+         "x<strong>caf\u00E9</strong>"},
+        {"a symbol after a letter", {{0, "x"}, {kBold, "\xC4y"}}, "x<strong>\u2500y</strong>",
+         "x<strong>\u2500y</strong>"},
+        {"a symbol after a space", {{0, "x "}, {kBold, "\xC4y"}}, "x **\u2500y**", "x <strong>\u2500y</strong>"},
+        {"a no-break space inside", {{kBold, "\xFFx"}}, "<strong>\u00A0x</strong>", "<strong>\u00A0x</strong>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string markdown = MarkdownOfRuns(c.runs);
+        EXPECT_EQ(markdown, std::string(c.markdown) + "\n");
+        std::optional<std::string> html = PandocReads(markdown, "html");
+        if (html) {
+            EXPECT_EQ(*html, "<p>" + std::string(c.html) + "</p>\n");
+        }
+    }
+}
+
+struct LineSpec {
+    std::string text;
+    bool hardBreak = false;
+    int32_t alignment = swhost::kAlignLeft;
+};
+
+TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
+    const struct {
+        const char *label;
+        std::vector<LineSpec> lines;
+        const char *markdown;
+    } cases[] = {
+        {"consecutive lines", {{"a"}, {"b"}, {"c"}}, "a\\\nb\\\nc\n"},
+        {"an empty line ends a paragraph", {{"a"}, {""}, {"b"}}, "a\n\nb\n"},
+        {"empty lines are not kept", {{""}, {""}, {"a"}, {""}, {""}, {"b"}, {""}}, "a\n\nb\n"},
+        {"blanks alone make an empty line", {{"a"}, {" \t "}, {"b"}}, "a\n\nb\n"},
+        {"a hard break ends a paragraph", {{"a", true}, {"b"}}, "a\n\nb\n"},
+        {"an empty hard line", {{"a"}, {"", true}, {"b"}}, "a\n\nb\n"},
+        // Markdown shows no alignment: a change of it is no paragraph end.
+        {"a change of alignment", {{"a"}, {"b", false, swhost::kAlignCentre}}, "a\\\nb\n"},
+        {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\\\nx\n"},
+        {"nothing at all", {}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(MarkdownOfCalls([&](Sink &s) {
+                      for (const LineSpec &line : c.lines) {
+                          s.OutSetting(12, line.alignment, 0, 0);
+                          Send(s, line.text);
+                          if (line.hardBreak)
+                              s.OutSpecial(4);
+                          s.OutBreak(1, 0);
+                      }
+                  }),
+                  c.markdown);
+    }
+    // A line of nothing but a mark is empty too.
+    EXPECT_EQ(MarkdownOfCalls([](Sink &s) {
+                  Send(s, "a");
+                  s.OutBreak(1, 0);
+                  s.OutSpecial(3);
+                  s.OutBreak(1, 0);
+                  Send(s, "b");
+                  s.OutBreak(1, 0);
+              }),
+              "a\n\nb\n");
+}
+
+TEST(MarkdownSink, ACommonMarkReaderFindsEveryLineOfTheSample) {
+    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
+    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
+    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    const std::string markdown = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kMarkdown);
+    std::optional<std::string> plain = PandocReads(markdown, "plain");
+    if (!plain)
+        GTEST_SKIP() << "pandoc is not installed: the markdown is not read back";
+    EXPECT_EQ(Normalized(*plain), Normalized(swhost::TextOf(filter, bytes))) << markdown;
+}
+
+} // namespace

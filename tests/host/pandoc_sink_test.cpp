@@ -1,0 +1,217 @@
+// The pandoc output: the tree python3's json reads from it, and the sample
+// through swconv and Debian's pandoc into a .docx and back.
+#include "document_source.h"
+#include "external_tools.h"
+#include "temp_dir.h"
+
+#include <swhost/convert.h>
+#include <swhost/document_model.h>
+#include <swhost/sinks.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using swhost::Sink;
+
+// Sends text as the filter does: ' ' as OutSpecial 6, '\t' as the tab
+// OutSpecial 1, '\f' as the page-number field OutSpecial 8.
+void Send(Sink &sink, std::string_view text) {
+    for (char c : text) {
+        if (c == ' ')
+            sink.OutSpecial(6);
+        else if (c == '\t')
+            sink.OutSpecial(1);
+        else if (c == '\f')
+            sink.OutSpecial(swhost::kFieldPageNumber);
+        else
+            sink.OutChar(static_cast<unsigned char>(c));
+    }
+}
+
+std::string PandocOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options) {
+    std::ostringstream out;
+    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kPandoc, out, options);
+    calls(*sink);
+    sink->OutBreak(2, 0);
+    sink->StreamReadReturned(65535);
+    sink->EndDocument();
+    return out.str();
+}
+
+// The document as an outline: Str as its quoted text, Space as _, LineBreak
+// as /, other elements as Name(...) with their attributes in [].
+const char kOutline[] = R"py(
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    doc = json.load(f)
+def attrs(a):
+    ident, classes, pairs = a
+    return "[" + " ".join(["." + c for c in classes] + [k + "=" + v for k, v in pairs]) + "]"
+def inline(x):
+    t, c = x["t"], x.get("c")
+    if t == "Str": return json.dumps(c, ensure_ascii=False)
+    if t == "Space": return "_"
+    if t == "LineBreak": return "/"
+    if t == "Span": return "Span" + attrs(c[0]) + "(" + inlines(c[1]) + ")"
+    return t + "(" + inlines(c) + ")"
+def inlines(xs): return " ".join(inline(x) for x in xs)
+def block(b):
+    if b["t"] == "Para": return "Para(" + inlines(b["c"]) + ")"
+    if b["t"] == "Div": return "Div" + attrs(b["c"][0]) + "(" + " ".join(block(x) for x in b["c"][1]) + ")"
+    return b["t"]
+def meta(v):
+    t, c = v["t"], v.get("c")
+    if t == "MetaString": return c
+    if t == "MetaInlines": return inlines(c)
+    if t == "MetaList": return "; ".join(meta(x) for x in c)
+    if t == "MetaMap": return ", ".join(k + ": " + meta(v) for k, v in c.items())
+    return t
+print("api", ".".join(str(n) for n in doc["pandoc-api-version"]))
+for key, value in doc["meta"].items():
+    print(key, "=", meta(value))
+for b in doc["blocks"]:
+    print(block(b))
+)py";
+
+TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
+    auto calls = [](Sink &s) {
+        FileInfo info;
+        std::memset(&info, 0, sizeof info);
+        std::memcpy(info.formatName, "SmartWare II", 12);
+        s.FileInfoWritten(info, false);
+        s.OutFontTableEntry(1, 1, "Mono 10");
+        s.OutFontTableEntry(5, 1, "Roman \"12\"");
+        Send(s, "To:\tAll ");
+        s.OutSetting(8, 3, 1, 0);
+        Send(s, " bold ");
+        s.OutSetting(8, 4, 1, 0);
+        Send(s, "both");
+        s.OutSetting(8, 3, 0, 0);
+        s.OutSetting(8, 4, 0, 0);
+        s.OutSpecial(3); // a mark shows nothing
+        Send(s, "  \f");
+        s.OutBreak(1, 0);
+        s.OutSetting(8, 2, 1, 0);
+        Send(s, "u");
+        s.OutSetting(8, 2, 0, 0);
+        Send(s, "x");
+        s.OutSetting(8, 10, 1, 0);
+        Send(s, "2");
+        s.OutSetting(8, 10, 0, 0);
+        Send(s, "H");
+        s.OutSetting(8, 11, 1, 0);
+        Send(s, "2");
+        s.OutSetting(8, 11, 0, 0);
+        Send(s, "O\x82\x01\"\\");
+        s.OutSpecial(4);
+        s.OutBreak(1, 0);
+        s.OutSetting(12, 3, 0, 0);
+        Send(s, "centred");
+        s.OutBreak(1, 0);
+        Send(s, "too");
+        s.OutBreak(1, 0);
+        s.OutSetting(12, 4, 0, 0); // a new alignment, a new paragraph
+        Send(s, "justified");
+        s.OutBreak(1, 0);
+        Send(s, " \t");
+        s.OutBreak(1, 0);
+    };
+    swhost::SinkOptions options;
+    options.input.name = "letters/my memo.sw";
+    const std::string json = PandocOfCalls(calls, options);
+    std::optional<swtest::ProcessResult> outline = swtest::RunPython(kOutline, json);
+    if (!outline)
+        GTEST_SKIP() << "python3 is not installed: the pandoc JSON is not read back";
+    ASSERT_EQ(outline->exitStatus, 0) << outline->err << json;
+    EXPECT_EQ(outline->out, "api 1.22.2.1\n"
+                            "title = \"my\" _ \"memo.sw\"\n"
+                            "source-format = SmartWare II\n"
+                            "fonts = number: 1, name: Mono 10; number: 5, name: Roman \"12\"\n"
+                            "Para(\"To:\" \"\\t\" \"All\" _ _ Strong(\"bold\") _ Strong(Emph(\"both\")) _ _ "
+                            "Span[.field field=page](\"{page}\") / Underline(\"u\") \"x\" Superscript(\"2\") \"H\" "
+                            "Subscript(\"2\") \"O\u00E9\u2401\\\"\\\\\")\n"
+                            "Div[align=center](Para(\"centred\" / \"too\"))\n"
+                            "Div[align=justify](Para(\"justified\"))\n")
+        << json;
+
+    // pandoc itself takes it as a document of its own version.
+    std::optional<swtest::ProcessResult> native = swtest::RunOnText("pandoc", {"-f", "json", "-t", "native"}, json);
+    if (native) {
+        EXPECT_EQ(native->exitStatus, 0) << native->err;
+        EXPECT_NE(native->out.find("Superscript [ Str \"2\" ]"), std::string::npos) << native->out;
+    }
+
+    // Standard input, or no name at all, gives no title.
+    for (const char *name : {"-", ""}) {
+        options.input.name = name;
+        outline = swtest::RunPython(kOutline, PandocOfCalls([](Sink &s) { Send(s, "a"); }, options));
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(outline->out, "api 1.22.2.1\nsource-format = \nfonts = \nPara(\"a\")\n") << name;
+    }
+}
+
+// Runs of blanks as one space, no blanks at the ends of lines, no empty lines.
+std::string Normalized(std::string_view text) {
+    std::string out, line;
+    auto endLine = [&] {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            out += line + "\n";
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            endLine();
+        } else if (c == ' ' || c == '\t') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    endLine();
+    return out;
+}
+
+TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
+    const std::string pandoc = swtest::FindProgram("pandoc");
+    if (pandoc.empty())
+        GTEST_SKIP() << "pandoc is not installed (apt-get install pandoc): no .docx is made";
+    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
+    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
+    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    swtest::TempDir dir;
+    const std::string sample = dir.Write("sample.sw", std::string(bytes.begin(), bytes.end()));
+
+    swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "--to", "pandoc", sample});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+    const std::string json = dir.Write("sample.pandoc.json", converted.out);
+    const std::string docx = dir.path() + "/sample.docx";
+    swtest::ProcessResult written = swtest::RunProcess({pandoc, "-f", "json", "-o", docx, json});
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+
+    swtest::ProcessResult plain = swtest::RunProcess({pandoc, "-f", "docx", "-t", "plain", "--wrap=none", docx});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+    std::string text = Normalized(plain.out);
+    // The title, once the command line passes the input's name on.
+    if (text.rfind("sample.sw\n", 0) == 0)
+        text.erase(0, 10);
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    EXPECT_EQ(text, Normalized(swhost::TextOf(filter, bytes)));
+
+    // The memo's bold heading, underlined subject and italic table head.
+    swtest::ProcessResult native = swtest::RunProcess({pandoc, "-f", "docx", "-t", "native", docx});
+    ASSERT_EQ(native.exitStatus, 0) << native.err;
+    for (const char *styled : {"Strong [ Str \"MEMORANDUM\" ]", "Underline", "Emph"})
+        EXPECT_NE(native.out.find(styled), std::string::npos) << styled << " in\n" << native.out;
+}
+
+} // namespace
