@@ -12,6 +12,7 @@ const FontEntry *DocumentModel::FindFont(int32_t number) const {
 }
 
 void DocumentCollector::AddSpan(Span::Kind kind, std::string_view text, int32_t code) {
+    opening_ = false;
     if (ended_)
         return;
     if (paragraph_.spans.empty())
@@ -77,6 +78,7 @@ void DocumentCollector::OutTabStop(const TabStopRecord *stop) {
 }
 
 void DocumentCollector::OutBreak(int32_t kind, int32_t) {
+    opening_ = false;
     if (ended_)
         return;
     // The end-of-document break follows the last line's own break; only
@@ -107,14 +109,17 @@ void DocumentCollector::OutSetting(int32_t selector, int32_t a, int32_t b, int32
         return;
     switch (selector) {
     case 8:
+        if (opening_ && b == 0)
+            CountFromAllSet();
+        opening_ = false;
         if (a >= 0 && a < 32) {
             int32_t &count = attributeCounts_[static_cast<size_t>(a)];
             count = b != 0 ? count + 1 : (count > 0 ? count - 1 : 0);
-            if (count > 0)
-                charStyle_.attributes |= AttributeBit(a);
-            else
-                charStyle_.attributes &= ~AttributeBit(a);
         }
+        charStyle_.attributes = 0;
+        for (int32_t code = 0; code < 32; ++code)
+            if (attributeCounts_[static_cast<size_t>(code)] > 0)
+                charStyle_.attributes |= AttributeBit(code);
         break;
     case 12:
         style_.alignment = a;
@@ -135,13 +140,34 @@ void DocumentCollector::OutSetting(int32_t selector, int32_t a, int32_t b, int32
 }
 
 void DocumentCollector::FileInfoWritten(const FileInfo &info, bool) {
+    opening_ = true;
     const char *name = reinterpret_cast<const char *>(info.formatName);
     model_.formatName = DecodeBytes(decoder_, std::string(name, strnlen(name, sizeof info.formatName)));
 }
 
+// Every VwStreamRead call opens by telling the attributes as the switches
+// off from "every bit set" to the current bits: bit 0x80 counts for codes 4
+// and 2, 0x40 for 4, 0x20 for 2, 0x10 for 3, 0x08 for 11 and 0x04 for 10.
+// So the first switch-off of a call starts the counts there, and the
+// switch-offs leave on exactly what is still set, also an attribute that
+// runs on from the last call.
+void DocumentCollector::CountFromAllSet() {
+    attributeCounts_.fill(0);
+    attributeCounts_[kAttributeUnderline] = 2;
+    attributeCounts_[kAttributeBold] = 1;
+    attributeCounts_[kAttributeItalic] = 2;
+    attributeCounts_[kAttributeSuperscript] = 1;
+    attributeCounts_[kAttributeSubscript] = 1;
+    charStyle_.attributes = AttributeBit(kAttributeUnderline) | AttributeBit(kAttributeBold) |
+                            AttributeBit(kAttributeItalic) | AttributeBit(kAttributeSuperscript) |
+                            AttributeBit(kAttributeSubscript);
+}
+
 void DocumentCollector::StreamReadReturned(uint16_t result) {
-    if (result != SW_END_OF_DOCUMENT)
+    if (result != SW_END_OF_DOCUMENT) {
+        opening_ = true;
         return;
+    }
     if (!ended_ && (!paragraph_.empty() || paragraph_.hardBreak))
         EndParagraph();
     ended_ = true;

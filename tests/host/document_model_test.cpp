@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -105,6 +107,39 @@ TEST(DocumentCollector, ParagraphStyleIsTheOneInForceAtItsFirstSpan) {
     EXPECT_EQ(second.style.lineSpacingTw, 480);
     EXPECT_EQ(second.style.indentTw, -720);
     EXPECT_EQ(model.paragraphs[2].spans[0].text, "x");
+}
+
+// The attribute switches that open a read call.
+void OpenRead(Sink &s, const std::vector<std::pair<int32_t, int32_t>> &switches) {
+    for (const auto &[code, on] : switches)
+        s.OutSetting(8, code, on, 0);
+}
+
+TEST(DocumentCollector, AttributesRunOnAcrossReadCalls) {
+    FileInfo info{};
+    swhost::DocumentModel model = ModelOf([&](Sink &s) {
+        s.FileInfoWritten(info, false);
+        OpenRead(s, {{3, 0}, {2, 0}, {4, 0}, {4, 0}, {2, 0}, {11, 0}, {10, 0}}); // bits 0
+        Text(s, "a");
+        s.OutSetting(8, 2, 1, 0); // bit 0x20: underline
+        Text(s, "b");
+        s.OutBreak(1, 0);
+        s.StreamReadReturned(1);
+        // Bits 0x20 from all set: 0x80's switch-off of code 2 leaves 0x20's.
+        OpenRead(s, {{3, 0}, {4, 0}, {4, 0}, {2, 0}, {11, 0}, {10, 0}});
+        Text(s, "c");
+        s.OutBreak(1, 0);
+        s.StreamReadReturned(1);
+        OpenRead(s, {{3, 0}, {2, 0}, {11, 0}, {10, 0}}); // bits 0xE0: codes 2 and 4 stay
+        Text(s, "d");
+        s.OutBreak(2, 0);
+        s.StreamReadReturned(65535);
+    });
+    ASSERT_EQ(model.paragraphs.size(), 3u);
+    EXPECT_EQ(model.paragraphs[0].spans[0].style.attributes, 0u);
+    EXPECT_EQ(model.paragraphs[0].spans[1].style.attributes, swhost::AttributeBit(2));
+    EXPECT_EQ(model.paragraphs[1].spans[0].style.attributes, swhost::AttributeBit(2));
+    EXPECT_EQ(model.paragraphs[2].spans[0].style.attributes, swhost::AttributeBit(2) | swhost::AttributeBit(4));
 }
 
 TEST(DocumentCollector, LeavesOutCallsAfterTheFirstPass) {

@@ -11,7 +11,9 @@
 //   paragraph of its own.
 // - OutSetting 8 switches an attribute code on or off; the filter may switch
 //   one code on twice (bits 0x40 and 0x80 both send code 4), so switches
-//   are counted and an attribute holds while its count is above 0.
+//   are counted and an attribute holds while its count is above 0. A
+//   VwStreamRead call tells the attributes afresh, as switches off from all
+//   bits set, so its first switch-off starts the counts there.
 // - OutSetting 12 and 13, OutSpacing 3 and a tab-stop group (OutSetting 21,
 //   OutTabStop..., OutSetting 23) set the paragraph style. A paragraph takes
 //   the style in force when its first span arrives (or at its end when it has
@@ -136,6 +138,7 @@ protected:
 
 private:
     void AddSpan(Span::Kind kind, std::string_view text, int32_t code);
+    void CountFromAllSet();
     void EndParagraph();
 
     CharDecoder decoder_;
@@ -145,7 +148,8 @@ private:
     CharStyle charStyle_;
     std::array<int32_t, 32> attributeCounts_{};
     std::vector<TabStop> pendingStops_;
-    bool ended_ = false; // the first pass is over
+    bool ended_ = false;   // the first pass is over
+    bool opening_ = false; // a read call has begun and sent no text yet
 };
 
 } // namespace swhost
