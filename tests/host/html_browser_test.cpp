@@ -98,12 +98,12 @@ window.addEventListener('load', function () {
     put('sheets.left', left('Sheets'));
     put('twelve.left', left('12'));
     put('nine.left', left('9'));
-    var block = box(node('Aisle', true).parentElement.closest('.tab-block'));
-    put('table.middle', (block.left + block.right) / 2);
-    var page = doc.querySelector('main.page');
-    var pageBox = box(page), pageStyle = win.getComputedStyle(page);
-    put('page.middle', (pageBox.left + parseFloat(pageStyle.paddingLeft) +
-                        pageBox.right - parseFloat(pageStyle.paddingRight)) / 2);
+    var thanks = node('Thank you.', true);
+    var thanksBox = box(thanks.parentElement.closest('p'));
+    var range = doc.createRange();
+    range.selectNodeContents(thanks);
+    var thanksText = range.getBoundingClientRect();
+    put('thanks.offcentre', (thanksText.left + thanksText.right) / 2 - (thanksBox.left + thanksBox.right) / 2);
 
     var closing = node('Count sheets must reach', false).parentElement.closest('p');
     put('closing.align', win.getComputedStyle(closing).textAlign);
@@ -218,10 +218,11 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     EXPECT_NEAR(sheets - counted, 144, 0.5); // 3600 - 1440 twips
     EXPECT_NEAR(number("twelve.left"), sheets, 0.5);
     EXPECT_NEAR(number("nine.left"), sheets, 0.5);
-    EXPECT_NEAR(number("table.middle"), number("page.middle"), 1); // the centred table as one block
+    EXPECT_NEAR(number("aisle.left"), number("to.p.left"), 0.5); // the table starts at the margin
 
     // Alignment, blank lines and the line pitch of single spacing (12pt).
-    EXPECT_EQ(m["closing.align"], "center");
+    EXPECT_EQ(m["closing.align"], "start");
+    EXPECT_NEAR(number("thanks.offcentre"), 0, 1); // the closing thanks, centred
     EXPECT_EQ(m["left.align"], "start");
     EXPECT_NEAR(number("empty.height"), 16, 0.5);
     EXPECT_NEAR(number("to.p.height"), 16, 0.5);
