@@ -6,6 +6,8 @@
 #include "fixture.h"
 #include "process.h"
 
+#include <swhost/digest.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,56 +23,11 @@
 
 namespace {
 
-// SHA-256 as FIPS 180-4 gives it, in lowercase hexadecimal: the digest files
-// are written with the ordinary sha256sum.
+// The digest files are written with the ordinary sha256sum.
 std::string Sha256Hex(const std::string &data) {
-    static constexpr std::array<uint32_t, 64> k = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-    std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
-
-    std::string message = data;
-    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
-    message.push_back(static_cast<char>(0x80));
-    while (message.size() % 64 != 56) message.push_back('\0');
-    for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<char>(bits >> shift));
-
-    for (std::size_t block = 0; block < message.size(); block += 64) {
-        std::array<uint32_t, 64> w{};
-        for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 4; ++j)
-                w[i] = (w[i] << 8) | static_cast<uint8_t>(message[block + 4 * i + j]);
-        for (int i = 16; i < 64; ++i) {
-            const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        std::array<uint32_t, 8> v = h;
-        for (int i = 0; i < 64; ++i) {
-            const uint32_t s1 = rotr(v[4], 6) ^ rotr(v[4], 11) ^ rotr(v[4], 25);
-            const uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
-            const uint32_t t1 = v[7] + s1 + choice + k[i] + w[i];
-            const uint32_t s0 = rotr(v[0], 2) ^ rotr(v[0], 13) ^ rotr(v[0], 22);
-            const uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-            std::rotate(v.rbegin(), v.rbegin() + 1, v.rend());
-            v[4] += t1;
-            v[0] = t1 + s0 + majority;
-        }
-        for (int i = 0; i < 8; ++i) h[i] += v[i];
-    }
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (uint32_t word : h)
-        for (int shift = 28; shift >= 0; shift -= 4) hex.push_back(kHex[(word >> shift) & 15]);
-    return hex;
+    swhost::Sha256 digest;
+    digest.Update(data);
+    return digest.Hex();
 }
 
 std::string ReadFile(const std::string &path) {
@@ -116,14 +73,6 @@ std::vector<std::string> ExampleNames() {
     return names;
 }
 
-TEST(Sha256, GivesTheStandardDigests) {
-    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // Two blocks: the length no longer fits after the padding of the first.
-    EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-}
-
 class Examples : public testing::TestWithParam<std::string> {};
 
 TEST_P(Examples, TraceIsTheOneCheckedIn) {
@@ -164,6 +113,31 @@ TEST_P(Examples, TraceIsTheOneCheckedIn) {
     EXPECT_EQ(actual.sha256, expected.sha256)
         << digestPath << ": the trace changed. Read the new trace through before taking its values "
         << "(the rule is written in the digest file).";
+}
+
+std::vector<std::string> OutputFormats() {
+    const swtest::ProcessResult listed = swtest::RunProcess({SWTEST_SWCONV, "--list-output-formats"});
+    std::vector<std::string> names;
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(0, line.find(' ')));
+    return names;
+}
+
+// Every example in every format swconv lists: converted, and the same bytes
+// on a second run.
+TEST_P(Examples, ConvertsToEveryFormat) {
+    const std::string document = std::string(SWTEST_EXAMPLE_DOCUMENTS) + "/" + GetParam() + ".sw";
+    const std::vector<std::string> formats = OutputFormats();
+    ASSERT_GE(formats.size(), 6u);
+    for (const std::string &format : formats) {
+        std::vector<std::string> command = {SWTEST_SWCONV, "--library", SWTEST_FILTER_LIBRARY, "-t", format, document};
+        const swtest::ProcessResult first = swtest::RunProcess(command);
+        EXPECT_EQ(first.exitStatus, 0) << format << ": " << first.Describe() << "\n" << first.err;
+        EXPECT_EQ(first.err, "") << format;
+        EXPECT_GT(first.out.size(), 100u) << format;
+        EXPECT_EQ(swtest::RunProcess(command).out, first.out) << format << " differs from run to run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, Examples, testing::ValuesIn(ExampleNames()),
