@@ -26,10 +26,16 @@ SW_EXPORT void SW_CALL VwDoSpecial(void) {}
 // Windows module definition file exports them by ordinal as aliases too, so
 // compilers without alias attributes still get them into the DLL.
 #if defined(__GNUC__)
-SW_EXPORT void SW_CALL VwGetSectionData(void) __attribute__((alias("VwDoSpecial"), nothrow));
-SW_EXPORT void SW_CALL VwSetSectionData(void) __attribute__((alias("VwDoSpecial"), nothrow));
-SW_EXPORT void SW_CALL VwStreamClose(void) __attribute__((alias("VwDoSpecial"), nothrow));
-SW_EXPORT void SW_CALL VwStreamReadRecord(void) __attribute__((alias("VwDoSpecial"), nothrow));
+#if defined(__clang__)
+#define SW_NOOP_ALIAS __attribute__((alias("VwDoSpecial")))
+#else
+// GCC may find the empty entry nothrow and wants its aliases to say so too.
+#define SW_NOOP_ALIAS __attribute__((alias("VwDoSpecial"), nothrow))
+#endif
+SW_EXPORT void SW_CALL VwGetSectionData(void) SW_NOOP_ALIAS;
+SW_EXPORT void SW_CALL VwSetSectionData(void) SW_NOOP_ALIAS;
+SW_EXPORT void SW_CALL VwStreamClose(void) SW_NOOP_ALIAS;
+SW_EXPORT void SW_CALL VwStreamReadRecord(void) SW_NOOP_ALIAS;
 #endif
 
 SW_EXPORT void SW_CALL VwGetRtns(SwEntry *table, uint16_t count) {
