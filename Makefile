@@ -1,8 +1,12 @@
 # Convenience wrapper around CMake. `make sample` builds and converts the
 # bundled sample document; `make check` builds and runs every test, once
-# plainly and once under AddressSanitizer and UBSan.
+# plainly, once under AddressSanitizer and UBSan, once as a 32-bit Linux
+# build and once as the Win32 DLL under Wine (each 32-bit build is skipped,
+# saying so, where its toolchain is not installed).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+I686_BUILD ?= build-i686
+WIN32_BUILD ?= build-win32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # clang's undefined-behaviour checks also catch calls through pointers of the
@@ -10,7 +14,15 @@ CMAKE_FLAGS ?=
 ASAN_CXX ?= $(shell command -v clang++ 2>/dev/null || echo c++)
 ASAN_CC ?= $(shell command -v clang 2>/dev/null || echo cc)
 
-.PHONY: all sample check test test-asan bench fuzz install clean
+# The 32-bit builds are lean: library, tools and tests, no benchmarks, fuzz
+# targets or sanitizers, optimised without debug information (half the build
+# time of RelWithDebInfo).
+LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER_BUILD_FUZZ=OFF \
+	-DSWFILTER_SANITIZE=OFF
+GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
+MINGW_CXX = i686-w64-mingw32-g++-posix
+
+.PHONY: all sample check test test-asan test-i686 test-win32 bench fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -30,7 +42,33 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-check: test test-asan
+test-i686:
+	@if ! printf 'int main() {}\n' | g++ -m32 -x c++ - -o /dev/null >/dev/null 2>&1; then \
+	  echo "test-i686: SKIPPED: g++ cannot build 32-bit programs (Debian: apt-get install g++-multilib)"; \
+	elif [ ! -f $(GTEST_SOURCES) ]; then \
+	  echo "test-i686: SKIPPED: no GoogleTest sources in /usr/src/googletest (Debian: apt-get install googletest)"; \
+	else \
+	  cmake -S . -B $(I686_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-linux.cmake $(LEAN_FLAGS) && \
+	  cmake --build $(I686_BUILD) -j $(JOBS) && \
+	  ctest --test-dir $(I686_BUILD) --output-on-failure -j $(JOBS); \
+	fi
+
+# The Win32 traces are compared with those of the native build.
+test-win32: all
+	@if ! command -v $(MINGW_CXX) >/dev/null 2>&1; then \
+	  echo "test-win32: SKIPPED: no $(MINGW_CXX) (Debian: apt-get install g++-mingw-w64-i686)"; \
+	elif [ ! -f $(GTEST_SOURCES) ]; then \
+	  echo "test-win32: SKIPPED: no GoogleTest sources in /usr/src/googletest (Debian: apt-get install googletest)"; \
+	else \
+	  command -v wine >/dev/null 2>&1 || echo "test-win32: no wine: only the DLL's export and import tables are checked" \
+	    "(Debian: dpkg --add-architecture i386; apt-get update; apt-get install wine wine32)"; \
+	  cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake $(LEAN_FLAGS) \
+	    -DSWFILTER_NATIVE_BIN_DIR=$(abspath $(BUILD))/bin && \
+	  cmake --build $(WIN32_BUILD) -j $(JOBS) && \
+	  ctest --test-dir $(WIN32_BUILD) --output-on-failure -j $(JOBS); \
+	fi
+
+check: test test-asan test-i686 test-win32
 
 bench:
 	cmake -S . -B $(BUILD) -DSWFILTER_BUILD_BENCH=ON $(CMAKE_FLAGS)
@@ -41,4 +79,4 @@ install: all
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I686_BUILD) $(WIN32_BUILD)

@@ -1,7 +1,11 @@
 #include "swhost/filter_library.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <utility>
@@ -34,6 +38,74 @@ Fn EntryAs(SwEntry entry) {
 
 std::string Describe(const std::string &path) { return path.empty() ? "the linked filter" : path; }
 
+#if defined(_WIN32)
+
+// Hosts of such filters bind by ordinal; VwGetRtns is ordinal 6.
+constexpr WORD kGetRtnsOrdinal = 6;
+
+std::string LastErrorText() {
+    DWORD code = GetLastError();
+    char *text = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string message = "error " + std::to_string(code);
+    if (length > 0 && text != nullptr) {
+        std::string said(text, length);
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' ||
+                                 said.back() == '.'))
+            said.pop_back();
+        if (!said.empty())
+            message += " (" + said + ")";
+    }
+    LocalFree(text);
+    return message;
+}
+
+void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+} // namespace
+
+FilterLibrary FilterLibrary::Load(const std::string &path) {
+    if (path.empty())
+        throw FilterLoadError("no filter library path given");
+    // LoadLibrary searches the system folders for a bare name; a user naming
+    // a file means the file. It wants backslashes.
+    std::string openPath = path;
+    for (char &c : openPath)
+        if (c == '/')
+            c = '\\';
+    bool bare = openPath.find('\\') == std::string::npos && openPath.find(':') == std::string::npos;
+    if (bare)
+        openPath = ".\\" + openPath;
+    HMODULE handle = LoadLibraryA(openPath.c_str());
+    if (handle == nullptr)
+        throw FilterLoadError("cannot load filter library " + path + ": " + LastErrorText());
+    FilterLibrary library;
+    library.handle_ = handle;
+    library.path_ = path;
+    FARPROC entry = GetProcAddress(handle, MAKEINTRESOURCEA(kGetRtnsOrdinal));
+    if (entry == nullptr)
+        throw FilterLoadError("filter library " + path + " has no entry point VwGetRtns (ordinal " +
+                              std::to_string(kGetRtnsOrdinal) + ")");
+    // Through a plain function pointer: FARPROC says nothing of the arguments.
+    library.FillTable(reinterpret_cast<VwGetRtnsFn>(reinterpret_cast<void (*)(void)>(entry)));
+    return library;
+}
+
+std::string FilterLibrary::DefaultPath() {
+    char buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer)
+        return "swfilter.dll";
+    std::string self(buffer, length);
+    return self.substr(0, self.find_last_of("\\/") + 1) + "swfilter.dll";
+}
+
+#else
+
+void CloseLibrary(void *handle) { dlclose(handle); }
+
 } // namespace
 
 FilterLibrary FilterLibrary::Load(const std::string &path) {
@@ -59,14 +131,6 @@ FilterLibrary FilterLibrary::Load(const std::string &path) {
     return library;
 }
 
-FilterLibrary FilterLibrary::FromEntryPoint(VwGetRtnsFn getRtns) {
-    FilterLibrary library;
-    if (getRtns == nullptr)
-        throw FilterLoadError("no VwGetRtns given");
-    library.FillTable(getRtns);
-    return library;
-}
-
 std::string FilterLibrary::DefaultPath() {
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -81,6 +145,16 @@ std::string FilterLibrary::DefaultPath() {
     if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
         return installed;
     return beside;
+}
+
+#endif
+
+FilterLibrary FilterLibrary::FromEntryPoint(VwGetRtnsFn getRtns) {
+    FilterLibrary library;
+    if (getRtns == nullptr)
+        throw FilterLoadError("no VwGetRtns given");
+    library.FillTable(getRtns);
+    return library;
 }
 
 void FilterLibrary::FillTable(VwGetRtnsFn getRtns) {
@@ -114,7 +188,7 @@ FilterLibrary::FilterLibrary(FilterLibrary &&other) noexcept { *this = std::move
 FilterLibrary &FilterLibrary::operator=(FilterLibrary &&other) noexcept {
     if (this != &other) {
         if (handle_ != nullptr)
-            dlclose(handle_);
+            CloseLibrary(handle_);
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
         for (int i = 0; i < SW_ENTRY_COUNT; ++i)
@@ -126,7 +200,7 @@ FilterLibrary &FilterLibrary::operator=(FilterLibrary &&other) noexcept {
 
 FilterLibrary::~FilterLibrary() {
     if (handle_ != nullptr)
-        dlclose(handle_);
+        CloseLibrary(handle_);
 }
 
 } // namespace swhost

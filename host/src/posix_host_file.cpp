@@ -14,10 +14,17 @@ namespace swhost {
 static_assert(std::is_standard_layout_v<PosixHostFile>,
               "the filter's HostFile pointer is converted back to the object");
 
+#if defined(_WIN32)
+// The C runtime's descriptors on Windows: binary, or reads translate line ends.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 std::unique_ptr<PosixHostFile> PosixHostFile::Open(const std::string &path) {
     int fd;
     do {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = open(path.c_str(), kOpenFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw HostFileError("cannot open " + path + ": " + std::strerror(errno));

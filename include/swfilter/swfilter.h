@@ -19,6 +19,10 @@
 
 #include <stdint.h>
 
+/* On 32-bit Windows every entry point, host routine and HostFile operation
+ * is __cdecl: the caller removes the arguments, which is what lets the no-op
+ * entry stand in for routines of any argument count, and the exported names
+ * stay undecorated. Host and filter must both use SW_CALL. */
 #if defined(_WIN32)
 #  define SW_CALL __cdecl
 #  if defined(SWFILTER_BUILDING)

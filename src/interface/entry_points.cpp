@@ -22,13 +22,20 @@ extern "C" {
 
 SW_EXPORT void SW_CALL VwDoSpecial(void) {}
 
-// Further names of the no-op entry: the same address under each name (on
-// Windows the module definition file makes them).
-#if defined(__GNUC__) && !defined(_WIN32)
-SW_EXPORT void SW_CALL VwGetSectionData(void) __attribute__((alias("VwDoSpecial")));
-SW_EXPORT void SW_CALL VwSetSectionData(void) __attribute__((alias("VwDoSpecial")));
-SW_EXPORT void SW_CALL VwStreamClose(void) __attribute__((alias("VwDoSpecial")));
-SW_EXPORT void SW_CALL VwStreamReadRecord(void) __attribute__((alias("VwDoSpecial")));
+// Further names of the no-op entry: the same address under each name. The
+// Windows module definition file exports them by ordinal as aliases too, so
+// compilers without alias attributes still get them into the DLL.
+#if defined(__GNUC__)
+#if defined(__clang__)
+#define SW_NOOP_ALIAS __attribute__((alias("VwDoSpecial")))
+#else
+// GCC may find the empty entry nothrow and wants its aliases to say so too.
+#define SW_NOOP_ALIAS __attribute__((alias("VwDoSpecial"), nothrow))
+#endif
+SW_EXPORT void SW_CALL VwGetSectionData(void) SW_NOOP_ALIAS;
+SW_EXPORT void SW_CALL VwSetSectionData(void) SW_NOOP_ALIAS;
+SW_EXPORT void SW_CALL VwStreamClose(void) SW_NOOP_ALIAS;
+SW_EXPORT void SW_CALL VwStreamReadRecord(void) SW_NOOP_ALIAS;
 #endif
 
 SW_EXPORT void SW_CALL VwGetRtns(SwEntry *table, uint16_t count) {

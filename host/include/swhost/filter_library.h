@@ -34,7 +34,8 @@ struct FilterEntries {
     VwSetSoRtnFn setSoRtn = nullptr;
 };
 
-// Owns a dlopen handle (or none, for a filter linked in) and the table that
+// Owns a dlopen handle (a LoadLibrary module on Windows, whose VwGetRtns is
+// taken by its ordinal), or none for a filter linked in, and the table that
 // its VwGetRtns filled. Movable, not copyable; every call goes through the
 // table, never through the library's other exports.
 class FilterLibrary {
@@ -50,7 +51,8 @@ public:
     static FilterLibrary FromEntryPoint(VwGetRtnsFn getRtns);
 
     // libswfilter.so in the folder of the running executable; for an
-    // installed tool, the filter in the library folder of its prefix.
+    // installed tool, the filter in the library folder of its prefix. On
+    // Windows, swfilter.dll beside the executable.
     static std::string DefaultPath();
 
     FilterLibrary(FilterLibrary &&other) noexcept;

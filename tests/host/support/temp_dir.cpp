@@ -9,8 +9,28 @@
 #include <fstream>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace swtest {
 
+#if defined(_WIN32)
+// No mkdtemp: names are tried until one is new; creating it is the test.
+TempDir::TempDir() {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = "swtest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            path_ = (base / name).string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string());
+}
+#else
 TempDir::TempDir() {
     std::string base = std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/swtest-XXXXXX";
@@ -18,6 +38,7 @@ TempDir::TempDir() {
         throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
     std::error_code ignored;

@@ -1,0 +1,17 @@
+// On Windows the C runtime opens the standard streams in text mode, which
+// would turn every "\n" of a trace or a text into "\r\n". swconv writes bytes
+// exactly as on POSIX, so both streams are switched to binary before main.
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+namespace {
+
+const bool kBinaryStreams = [] {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    return true;
+}();
+
+} // namespace
