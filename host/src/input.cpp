@@ -22,15 +22,15 @@ std::unique_ptr<PosixHostFile> SpoolStandardInput() {
     auto file = std::make_unique<PosixHostFile>(fd);
     char buffer[1 << 16];
     for (;;) {
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        auto got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             throw HostFileError(std::string("cannot read standard input: ") + std::strerror(errno));
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t wrote = write(fd, buffer + done, static_cast<size_t>(got - done));
+        for (decltype(got) done = 0; done < got;) {
+            auto wrote = write(fd, buffer + done, static_cast<unsigned>(got - done));
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0)
@@ -50,13 +50,13 @@ OpenedInput OpenInput(const std::string &name) {
     OpenedInput input;
     input.file = name == "-" ? SpoolStandardInput() : PosixHostFile::Open(name);
     input.facts.name = name;
-    // The facts are of the bytes as read now, through the same descriptor
-    // the filter will read, without moving its position.
+    // The facts are of the bytes as read now, through the descriptor the
+    // filter will read, which is then put back at the start.
     Sha256 digest;
     char buffer[1 << 16];
     uint64_t size = 0;
     for (;;) {
-        ssize_t got = pread(input.file->fd(), buffer, sizeof buffer, static_cast<off_t>(size));
+        auto got = read(input.file->fd(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -66,6 +66,8 @@ OpenedInput OpenInput(const std::string &name) {
         digest.Update(buffer, static_cast<size_t>(got));
         size += static_cast<uint64_t>(got);
     }
+    if (lseek(input.file->fd(), 0, SEEK_SET) != 0)
+        throw HostFileError("cannot read " + name + ": " + std::strerror(errno));
     input.facts.size = size;
     input.facts.sha256 = digest.Hex();
     return input;

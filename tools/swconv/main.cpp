@@ -3,13 +3,17 @@
 #include "command_line.h"
 #include "progress_bar.h"
 
-#include <swhost/batch.h>
 #include <swhost/convert.h>
 #include <swhost/filter_info.h>
 #include <swhost/filter_library.h>
 #include <swhost/input.h>
-#include <swhost/output_file.h>
 #include <swhost/sinks.h>
+#ifndef _WIN32
+#include <swhost/batch.h>
+#include <swhost/output_file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -20,8 +24,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,12 +34,17 @@ extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
 // The first Ctrl-C stops the run cleanly; a second one ends it at once.
 void CatchInterrupts() {
+#ifdef _WIN32
+    std::signal(SIGINT, &OnInterrupt); // reset to the default on delivery
+    std::signal(SIGTERM, &OnInterrupt);
+#else
     struct sigaction action = {};
     action.sa_handler = &OnInterrupt;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 int Fail(int status, const std::string &message) {
@@ -66,6 +73,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     std::vector<std::string> inputs = line.inputs;
     if (inputs.empty())
         inputs.push_back("-");
+#ifdef _WIN32
+    if (!line.output.empty() && line.output != "-")
+        return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
+    std::ostream *out = &std::cout;
+#else
     std::optional<swhost::OutputDirectory> folder;
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
@@ -79,6 +91,7 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         }
         out = &file->stream();
     }
+#endif
     swhost::DriveOptions drive = line.drive;
     drive.cancel = &gInterrupted;
     for (const std::string &name : inputs) {
@@ -94,17 +107,20 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
             return Fail(StatusOf(result), shown + ": " + result.error);
         }
     }
+#ifndef _WIN32
     try {
         if (file)
             file->Commit(true);
     } catch (const swhost::OutputError &failure) {
         return Fail(swconv::kExitOutput, failure.what());
     }
+#endif
     if (!std::cout.flush())
         return Fail(swconv::kExitOutput, "cannot write to standard output");
     return swconv::kExitOk;
 }
 
+#ifndef _WIN32
 int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
     swhost::BatchPlanner planner(swhost::FormatInfo(line.format).extension);
     try {
@@ -182,6 +198,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     }
     return summary.cancelled ? swconv::kExitInterrupted : status;
 }
+#endif
 
 int Run(int argc, char **argv) {
     swconv::CommandLine line;
@@ -227,7 +244,13 @@ int Run(int argc, char **argv) {
         return Fail(swconv::kExitUsage, failure.what());
     }
     CatchInterrupts();
-    return line.outputDir.empty() ? ConvertToOneOutput(*filter, line) : ConvertIntoFolder(*filter, line);
+    if (line.outputDir.empty())
+        return ConvertToOneOutput(*filter, line);
+#ifdef _WIN32
+    return Fail(swconv::kExitUsage, "-O is not available in the Windows build");
+#else
+    return ConvertIntoFolder(*filter, line);
+#endif
 }
 
 } // namespace

@@ -83,7 +83,10 @@ std::string ProcessResult::Describe() const {
     return "exit status " + std::to_string(exitStatus);
 }
 
-ProcessResult RunProcess(const std::vector<std::string> &argv) {
+ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions &options) {
+    if (options.interruptAfterMs > 0)
+        throw std::runtime_error("interrupting a program is not done on Windows");
+    const std::string inputPath = options.standardInput == "/dev/null" ? "NUL" : options.standardInput;
     std::string application = argv.at(0);
     for (char &c : application)
         if (c == '/')
@@ -93,7 +96,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv) {
         commandLine += (commandLine.empty() ? "" : " ") + Quoted(arg);
 
     SECURITY_ATTRIBUTES attributes = Inheritable();
-    Handle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
+    Handle input(CreateFileA(inputPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
                              0, nullptr));
     Handle out(ScratchFile()), err(ScratchFile());
     if (!input.valid() || !out.valid() || !err.valid())

@@ -1,7 +1,5 @@
 #include "temp_dir.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +45,8 @@ TempDir::~TempDir() {
 
 std::string TempDir::Write(const std::string &name, std::string_view bytes) const {
     std::string path = path_ + "/" + name;
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-        mkdir((path_ + "/" + name.substr(0, slash)).c_str(), 0777);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream file(path, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!file.flush())

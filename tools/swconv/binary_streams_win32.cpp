@@ -1,6 +1,8 @@
 // On Windows the C runtime opens the standard streams in text mode, which
-// would turn every "\n" of a trace or a text into "\r\n". swconv writes bytes
-// exactly as on POSIX, so both streams are switched to binary before main.
+// would turn every "\n" of a trace or a text into "\r\n" and stop reading a
+// document from standard input at its first 0x1A. swconv reads and writes
+// bytes exactly as on POSIX, so the three streams are switched to binary
+// before main.
 #include <fcntl.h>
 #include <io.h>
 
@@ -9,6 +11,7 @@
 namespace {
 
 const bool kBinaryStreams = [] {
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     return true;
