@@ -173,6 +173,13 @@ int OutputDirectory::OpenFolderOf(const std::string &relativeName, bool create, 
     std::vector<std::string> parts = SplitPath(relativeName);
     *leaf = parts.back();
     parts.pop_back();
+    // The system reads a name only up to a NUL byte: "..\0x" would be "..".
+    if (relativeName.find('\0') != std::string::npos) {
+        std::string shown = relativeName;
+        for (size_t at; (at = shown.find('\0')) != std::string::npos;)
+            shown.replace(at, 1, "\\0");
+        throw OutputError("refusing output name " + shown + ": it holds a NUL byte");
+    }
     if (relativeName.empty() || relativeName[0] == '/' || leaf->empty() || *leaf == "." || *leaf == "..")
         throw OutputError("refusing output name " + relativeName + ": it must stay inside " + path_);
     int fd = dup(fd_);

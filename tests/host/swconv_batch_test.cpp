@@ -134,6 +134,25 @@ TEST(SwconvBatch, WritesNothingOutsideTheOutputFolderWhateverTheNames) {
     EXPECT_EQ(result.err, "error: escape/b.sw: cannot write " + out + "/escape/b.txt: a link or a file is in the way\n");
 }
 
+// A list line is read whole, NUL bytes and all, while the system reads a
+// name only up to its first NUL: "..\0" must not pass for a plain part.
+TEST(SwconvBatch, AListedNameWithNulBytesStaysInsideTheOutputFolder) {
+    swtest::TempDir dir;
+    const std::string input = dir.Write("in/a.sw", Document(1));
+    std::string entry = input + std::string(1, '\0');
+    for (int up = 0; up < 40; ++up)
+        entry += "/.." + std::string(1, '\0');
+    entry += dir.path() + "/escaped.sw";
+    const std::string list = dir.Write("list.txt", entry + "\n");
+    const std::string out = dir.path() + "/out";
+    swtest::ProcessResult result = Swconv({"-q", "-O", out, "--files-from", list});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("it holds a NUL byte"), std::string::npos) << result.err;
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    EXPECT_EQ(tree.count("escaped.txt"), 0u);
+    EXPECT_EQ(Names(tree), (std::vector<std::string>{"in/a.sw", "list.txt"}));
+}
+
 TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     swtest::TempDir dir;
     const std::string good = dir.Write("in/good.sw", Document(2));
