@@ -1,5 +1,6 @@
 // swconv converting many documents into a folder: names, safety, parallel
 // runs that agree, failures, interrupts and resuming.
+#include "external_tools.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -179,6 +180,39 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     EXPECT_EQ(forced.exitStatus, 0) << forced.err;
     EXPECT_EQ(forced.err, "");
     EXPECT_EQ(ReadFile(out + "/good.txt").rfind("Document 2\n", 0), 0u);
+}
+
+// File names are bytes; the report is UTF-8 JSON whatever they hold.
+TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
+    swtest::TempDir dir;
+    const struct {
+        std::string name;
+        const char *read; // the input's base name as a JSON reader gets it, in ASCII
+    } cases[] = {
+        {"\xC0\x80", R"(\ufffd\ufffd)"},                     // an overlong form
+        {"\xED\xA0\x80", R"(\ufffd\ufffd\ufffd)"},           // a surrogate
+        {"\xF4\x90\x80\x80", R"(\ufffd\ufffd\ufffd\ufffd)"}, // above U+10FFFF
+        {"\xE2\x82", R"(\ufffd\ufffd)"},                     // cut short
+        {"ok\xC3\xA9", R"(ok\u00e9)"},
+        {"tab\tq\"\x01", R"(tab\tq\"\u0001)"},
+    };
+    std::vector<std::string> args = {"-q", "-O", dir.path() + "/out", "--report", dir.path() + "/report.jsonl"};
+    std::string expected;
+    for (const auto &c : cases) {
+        args.push_back(dir.Write("in/" + c.name + ".sw", Document(1)));
+        expected += "\"" + dir.path() + "/in/" + c.read + ".sw\"\n";
+    }
+    swtest::ProcessResult result = Swconv(args);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::optional<swtest::ProcessResult> python = swtest::RunPython(
+        "import json, sys\n"
+        "for line in open(sys.argv[1], 'rb'):\n"
+        "    print(json.dumps(json.loads(line.decode('utf-8'))['input']))\n",
+        ReadFile(dir.path() + "/report.jsonl"));
+    if (!python)
+        GTEST_SKIP() << "python3 is not installed: the report is not read back";
+    ASSERT_EQ(python->exitStatus, 0) << python->err;
+    EXPECT_EQ(python->out, expected);
 }
 
 TEST(SwconvBatch, AnInterruptedRunLeavesOnlyWholeOutputsAndResumes) {
