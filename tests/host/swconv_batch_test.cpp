@@ -182,6 +182,19 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     EXPECT_EQ(ReadFile(out + "/good.txt").rfind("Document 2\n", 0), 0u);
 }
 
+// The temporary name beside an output must fit where the output does.
+TEST(SwconvBatch, WritesAnOutputWhoseNameIsAsLongAsAFolderTakes) {
+    swtest::TempDir dir;
+    const std::string stem(251, 'n'); // with ".txt", the longest name of most systems
+    const std::string input = dir.Write("in/" + stem + ".sw", Document(1));
+    swtest::ProcessResult intoFolder = Swconv({"-q", "-O", dir.path() + "/out", input});
+    EXPECT_EQ(intoFolder.exitStatus, 0) << intoFolder.err;
+    swtest::ProcessResult toFile = Swconv({"-o", dir.path() + "/" + stem + ".txt", input});
+    EXPECT_EQ(toFile.exitStatus, 0) << toFile.err;
+    EXPECT_EQ(ReadFile(dir.path() + "/out/" + stem + ".txt").rfind("Document 1\n", 0), 0u);
+    EXPECT_EQ(ReadFile(dir.path() + "/" + stem + ".txt"), ReadFile(dir.path() + "/out/" + stem + ".txt"));
+}
+
 // File names are bytes; the report is UTF-8 JSON whatever they hold.
 TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
     swtest::TempDir dir;
