@@ -70,6 +70,10 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         // An input that cannot be read: 5.
         {{dir_.path() + "/missing.sw"}, 5, "cannot open " + dir_.path() + "/missing.sw: No such file or directory"},
         {{dir_.path()}, 5, "it is a directory"},
+        {{"-O", dir_.path() + "/out", "--files-from", dir_.path() + "/missing.txt"}, 5,
+         "cannot read the list " + dir_.path() + "/missing.txt: No such file or directory"},
+        {{"-O", dir_.path() + "/out", "--files-from", dir_.path()}, 5,
+         "cannot read the list " + dir_.path() + ": Is a directory"},
         // A filter library that cannot be loaded: 6.
         {{"--library", dir_.path() + "/missing.so", empty_}, 6, "cannot load filter library"},
         {{"--library", notALibrary_, empty_}, 6, "cannot load filter library " + notALibrary_},

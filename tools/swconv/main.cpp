@@ -12,7 +12,9 @@
 #include <swhost/sinks.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -122,13 +124,18 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
         if (!line.filesFrom.empty()) {
             std::ifstream listFile;
             std::istream *list = &std::cin;
+            const std::string listName = line.filesFrom == "-" ? "standard input" : line.filesFrom;
             if (line.filesFrom != "-") {
                 listFile.open(line.filesFrom);
                 if (!listFile)
-                    return Fail(swconv::kExitInput, "cannot read the list " + line.filesFrom);
+                    return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
                 list = &listFile;
             }
-            for (const std::string &path : swhost::ReadPathList(*list))
+            std::vector<std::string> paths = swhost::ReadPathList(*list);
+            // A list that breaks off (a folder, a read error) is no shorter list.
+            if (list->bad())
+                return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
+            for (const std::string &path : paths)
                 planner.AddListed(path);
         }
     } catch (const swhost::HostFileError &failure) {
