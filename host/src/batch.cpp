@@ -146,7 +146,7 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
         return outcome;
     }
     try {
-        OpenedInput input = OpenInput(item.input);
+        OpenedInput input = OpenInput(item.input, options.cancel);
         outcome.bytes = input.facts.size;
         std::unique_ptr<PendingOutput> output = folder.Create(item.output);
         DriveResult result = ConvertInput(filter, input, options.format, options.sink, options.drive, output->stream());

@@ -86,7 +86,7 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     for (const std::string &name : inputs) {
         swhost::OpenedInput input;
         try {
-            input = swhost::OpenInput(name);
+            input = swhost::OpenInput(name, &gInterrupted);
         } catch (const swhost::HostFileError &failure) {
             return Fail(swconv::kExitInput, failure.what());
         }
