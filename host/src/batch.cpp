@@ -66,9 +66,14 @@ void BatchPlanner::Add(const std::string &input, const std::string &relativeOutp
     if (!parts.empty())
         folder = Join(parts) + "/";
     std::string name = folder + stem + extension_;
-    for (int n = 2; std::find(taken_.begin(), taken_.end(), name) != taken_.end(); ++n)
-        name = folder + stem + "-" + std::to_string(n) + extension_;
-    taken_.push_back(name);
+    if (taken_.count(name) != 0) {
+        // Every number below the one kept was found taken, and stays so.
+        int &n = nextNumber_.emplace(name, 2).first->second;
+        do
+            name = folder + stem + "-" + std::to_string(n++) + extension_;
+        while (taken_.count(name) != 0);
+    }
+    taken_.insert(name);
     items_.push_back({input, name});
 }
 
