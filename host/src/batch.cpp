@@ -78,6 +78,10 @@ void BatchPlanner::Add(const std::string &input, const std::string &relativeOutp
 }
 
 void BatchPlanner::AddOperand(const std::string &path) {
+    if (path == "-") {
+        Add(path, "stdin");
+        return;
+    }
     std::vector<std::string> parts = Components(path);
     Add(path, parts.empty() ? std::string() : parts.back());
 }

@@ -182,6 +182,21 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     EXPECT_EQ(ReadFile(out + "/good.txt").rfind("Document 2\n", 0), 0u);
 }
 
+TEST(SwconvBatch, NamesTheOutputOfStandardInputStdin) {
+    swtest::TempDir dir;
+    swtest::RunOptions options;
+    options.standardInput = dir.Write("doc.sw", Document(1));
+    // No input named reads standard input, as "-" does.
+    for (const std::vector<std::string> &inputs : {std::vector<std::string>{}, {"-"}}) {
+        const std::string out = dir.path() + "/out" + std::to_string(inputs.size());
+        std::vector<std::string> args = {"-q", "-O", out};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        swtest::ProcessResult result = Swconv(args, options);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(Names(Tree(out)), std::vector<std::string>{"stdin.txt"});
+    }
+}
+
 // The temporary name beside an output must fit where the output does.
 TEST(SwconvBatch, WritesAnOutputWhoseNameIsAsLongAsAFolderTakes) {
     swtest::TempDir dir;

@@ -109,8 +109,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
 
 int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
     swhost::BatchPlanner planner(swhost::FormatInfo(line.format).extension);
+    std::vector<std::string> inputs = line.inputs;
+    if (inputs.empty() && line.filesFrom.empty())
+        inputs.push_back("-"); // no input named: standard input, as without -O
     try {
-        for (const std::string &input : line.inputs) {
+        for (const std::string &input : inputs) {
             if (input == "-") {
                 planner.AddOperand(input);
                 continue;
