@@ -1,8 +1,10 @@
 // Whole conversions of a document of about 1 MB through the filter loaded at
-// run time, into each output format: what a user of swconv waits for.
+// run time, into each output format: what a user of swconv waits for. And
+// the naming of an archive's outputs, which comes before any of them.
 #include <benchmark/benchmark.h>
 
 #include <document_builder.h>
+#include <swhost/batch.h>
 #include <swhost/convert.h>
 #include <swhost/filter_library.h>
 #include <swhost/sinks.h>
@@ -38,5 +40,22 @@ void BM_ConvertToFormat(benchmark::State &state) {
     state.counters["output_bytes"] = static_cast<double>(written);
 }
 BENCHMARK(BM_ConvertToFormat)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Listed paths in a hundred folders, each name in two forms (as letter.sw
+// and letter.doc would be), so that half the outputs are numbered.
+void BM_PlanListedNames(benchmark::State &state) {
+    std::vector<std::string> paths;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        paths.push_back("archive/" + std::to_string(i % 100) + "/doc" + std::to_string(i / 200) +
+                        (i % 200 < 100 ? ".sw" : ".doc"));
+    for (auto _ : state) {
+        swhost::BatchPlanner planner(".txt");
+        for (const std::string &path : paths)
+            planner.AddListed(path);
+        benchmark::DoNotOptimize(planner.items().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlanListedNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

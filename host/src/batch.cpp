@@ -3,6 +3,8 @@
 #include "swhost/convert.h"
 #include "swhost/input.h"
 
+#include "render_common.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -47,42 +49,9 @@ std::string Stem(const std::string &name) {
 }
 
 std::string JsonString(const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    // Names are bytes; a byte that is not UTF-8 would make the line invalid.
-    std::string valid;
-    for (size_t i = 0; i < out.size();) {
-        unsigned char lead = static_cast<unsigned char>(out[i]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        bool ok = length != 0 && i + length <= out.size();
-        for (size_t k = 1; ok && k < length; ++k)
-            ok = (static_cast<unsigned char>(out[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            valid.append(out, i, length);
-            i += length;
-        } else {
-            valid += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return valid + "\"";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 } // namespace
@@ -97,13 +66,22 @@ void BatchPlanner::Add(const std::string &input, const std::string &relativeOutp
     if (!parts.empty())
         folder = Join(parts) + "/";
     std::string name = folder + stem + extension_;
-    for (int n = 2; std::find(taken_.begin(), taken_.end(), name) != taken_.end(); ++n)
-        name = folder + stem + "-" + std::to_string(n) + extension_;
-    taken_.push_back(name);
+    if (taken_.count(name) != 0) {
+        // Every number below the one kept was found taken, and stays so.
+        int &n = nextNumber_.emplace(name, 2).first->second;
+        do
+            name = folder + stem + "-" + std::to_string(n++) + extension_;
+        while (taken_.count(name) != 0);
+    }
+    taken_.insert(name);
     items_.push_back({input, name});
 }
 
 void BatchPlanner::AddOperand(const std::string &path) {
+    if (path == "-") {
+        Add(path, "stdin");
+        return;
+    }
     std::vector<std::string> parts = Components(path);
     Add(path, parts.empty() ? std::string() : parts.back());
 }
@@ -177,7 +155,7 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
         return outcome;
     }
     try {
-        OpenedInput input = OpenInput(item.input);
+        OpenedInput input = OpenInput(item.input, options.cancel);
         outcome.bytes = input.facts.size;
         std::unique_ptr<PendingOutput> output = folder.Create(item.output);
         DriveResult result = ConvertInput(filter, input, options.format, options.sink, options.drive, output->stream());

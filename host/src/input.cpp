@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace swhost {
 
 namespace {
 
-std::unique_ptr<PosixHostFile> SpoolStandardInput() {
+std::unique_ptr<PosixHostFile> SpoolStandardInput(const std::atomic<bool> *cancel) {
     FILE *spool = std::tmpfile();
     if (spool == nullptr)
         throw HostFileError(std::string("cannot read standard input: no temporary file: ") + std::strerror(errno));
@@ -22,6 +25,20 @@ std::unique_ptr<PosixHostFile> SpoolStandardInput() {
     auto file = std::make_unique<PosixHostFile>(fd);
     char buffer[1 << 16];
     for (;;) {
+#ifndef _WIN32
+        if (cancel != nullptr) {
+            // A pipe or a terminal may stay silent for ever: wait for it in
+            // short steps, so that an interrupt is seen on any thread.
+            if (cancel->load())
+                break;
+            pollfd ready = {STDIN_FILENO, POLLIN, 0};
+            int polled = poll(&ready, 1, 100);
+            if (polled == 0 || (polled < 0 && errno == EINTR))
+                continue;
+        }
+#else
+        (void)cancel; // no poll for pipes here: the copy waits for the end of the input
+#endif
         auto got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -46,9 +63,9 @@ std::unique_ptr<PosixHostFile> SpoolStandardInput() {
 
 } // namespace
 
-OpenedInput OpenInput(const std::string &name) {
+OpenedInput OpenInput(const std::string &name, const std::atomic<bool> *cancel) {
     OpenedInput input;
-    input.file = name == "-" ? SpoolStandardInput() : PosixHostFile::Open(name);
+    input.file = name == "-" ? SpoolStandardInput(cancel) : PosixHostFile::Open(name);
     input.facts.name = name;
     // The facts are of the bytes as read now, through the descriptor the
     // filter will read, which is then put back at the start.

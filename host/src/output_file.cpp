@@ -81,9 +81,12 @@ struct PendingOutput::Stream : std::streambuf {
 PendingOutput::PendingOutput(int directoryFd, std::string finalName, std::string displayPath)
     : directoryFd_(directoryFd), finalName_(std::move(finalName)), displayPath_(std::move(displayPath)) {
     // The temporary name is hidden and unique to this process and output.
+    // It takes only the start of a long final name, so that it is no longer
+    // than a name the folder takes (255 bytes on most systems).
     static std::atomic<unsigned> counter{0};
+    const std::string shown = finalName_.substr(0, 200);
     for (int attempt = 0;; ++attempt) {
-        tempName_ = "." + finalName_ + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        tempName_ = "." + shown + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
         int fd = openat(directoryFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             stream_ = std::make_unique<Stream>(fd);
@@ -173,6 +176,13 @@ int OutputDirectory::OpenFolderOf(const std::string &relativeName, bool create, 
     std::vector<std::string> parts = SplitPath(relativeName);
     *leaf = parts.back();
     parts.pop_back();
+    // The system reads a name only up to a NUL byte: "..\0x" would be "..".
+    if (relativeName.find('\0') != std::string::npos) {
+        std::string shown = relativeName;
+        for (size_t at; (at = shown.find('\0')) != std::string::npos;)
+            shown.replace(at, 1, "\\0");
+        throw OutputError("refusing output name " + shown + ": it holds a NUL byte");
+    }
     if (relativeName.empty() || relativeName[0] == '/' || leaf->empty() || *leaf == "." || *leaf == "..")
         throw OutputError("refusing output name " + relativeName + ": it must stay inside " + path_);
     int fd = dup(fd_);

@@ -79,7 +79,8 @@ int32_t SW_CALL PosixHostFile::Seek(HostFile *self, int32_t origin, uint32_t pos
 int32_t SW_CALL PosixHostFile::Tell(HostFile *self, uint32_t *position) {
     auto *file = reinterpret_cast<PosixHostFile *>(self);
     off_t here = lseek(file->fd_, 0, SEEK_CUR);
-    if (here < 0 || here > static_cast<off_t>(UINT32_MAX))
+    // Compared as 64 bits: a 32-bit off_t cannot hold UINT32_MAX.
+    if (here < 0 || static_cast<uint64_t>(here) > UINT32_MAX)
         return 1;
     *position = static_cast<uint32_t>(here);
     return 0;

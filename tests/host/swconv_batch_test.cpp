@@ -1,5 +1,6 @@
 // swconv converting many documents into a folder: names, safety, parallel
 // runs that agree, failures, interrupts and resuming.
+#include "external_tools.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -134,6 +135,25 @@ TEST(SwconvBatch, WritesNothingOutsideTheOutputFolderWhateverTheNames) {
     EXPECT_EQ(result.err, "error: escape/b.sw: cannot write " + out + "/escape/b.txt: a link or a file is in the way\n");
 }
 
+// A list line is read whole, NUL bytes and all, while the system reads a
+// name only up to its first NUL: "..\0" must not pass for a plain part.
+TEST(SwconvBatch, AListedNameWithNulBytesStaysInsideTheOutputFolder) {
+    swtest::TempDir dir;
+    const std::string input = dir.Write("in/a.sw", Document(1));
+    std::string entry = input + std::string(1, '\0');
+    for (int up = 0; up < 40; ++up)
+        entry += "/.." + std::string(1, '\0');
+    entry += dir.path() + "/escaped.sw";
+    const std::string list = dir.Write("list.txt", entry + "\n");
+    const std::string out = dir.path() + "/out";
+    swtest::ProcessResult result = Swconv({"-q", "-O", out, "--files-from", list});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("it holds a NUL byte"), std::string::npos) << result.err;
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    EXPECT_EQ(tree.count("escaped.txt"), 0u);
+    EXPECT_EQ(Names(tree), (std::vector<std::string>{"in/a.sw", "list.txt"}));
+}
+
 TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     swtest::TempDir dir;
     const std::string good = dir.Write("in/good.sw", Document(2));
@@ -160,6 +180,67 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     EXPECT_EQ(forced.exitStatus, 0) << forced.err;
     EXPECT_EQ(forced.err, "");
     EXPECT_EQ(ReadFile(out + "/good.txt").rfind("Document 2\n", 0), 0u);
+}
+
+TEST(SwconvBatch, NamesTheOutputOfStandardInputStdin) {
+    swtest::TempDir dir;
+    swtest::RunOptions options;
+    options.standardInput = dir.Write("doc.sw", Document(1));
+    // No input named reads standard input, as "-" does.
+    for (const std::vector<std::string> &inputs : {std::vector<std::string>{}, {"-"}}) {
+        const std::string out = dir.path() + "/out" + std::to_string(inputs.size());
+        std::vector<std::string> args = {"-q", "-O", out};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        swtest::ProcessResult result = Swconv(args, options);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(Names(Tree(out)), std::vector<std::string>{"stdin.txt"});
+    }
+}
+
+// The temporary name beside an output must fit where the output does.
+TEST(SwconvBatch, WritesAnOutputWhoseNameIsAsLongAsAFolderTakes) {
+    swtest::TempDir dir;
+    const std::string stem(251, 'n'); // with ".txt", the longest name of most systems
+    const std::string input = dir.Write("in/" + stem + ".sw", Document(1));
+    swtest::ProcessResult intoFolder = Swconv({"-q", "-O", dir.path() + "/out", input});
+    EXPECT_EQ(intoFolder.exitStatus, 0) << intoFolder.err;
+    swtest::ProcessResult toFile = Swconv({"-o", dir.path() + "/" + stem + ".txt", input});
+    EXPECT_EQ(toFile.exitStatus, 0) << toFile.err;
+    EXPECT_EQ(ReadFile(dir.path() + "/out/" + stem + ".txt").rfind("Document 1\n", 0), 0u);
+    EXPECT_EQ(ReadFile(dir.path() + "/" + stem + ".txt"), ReadFile(dir.path() + "/out/" + stem + ".txt"));
+}
+
+// File names are bytes; the report is UTF-8 JSON whatever they hold.
+TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
+    swtest::TempDir dir;
+    const struct {
+        std::string name;
+        const char *read; // the input's base name as a JSON reader gets it, in ASCII
+    } cases[] = {
+        {"\xC0\x80", R"(\ufffd\ufffd)"},                     // an overlong form
+        {"\xED\xA0\x80", R"(\ufffd\ufffd\ufffd)"},           // a surrogate
+        {"\xF4\x90\x80\x80", R"(\ufffd\ufffd\ufffd\ufffd)"}, // above U+10FFFF
+        {"\xE2\x82", R"(\ufffd\ufffd)"},                     // cut short
+        {"ok\xC3\xA9", R"(ok\u00e9)"},
+        {"tab\tq\"\x01", R"(tab\tq\"\u0001)"},
+    };
+    std::vector<std::string> args = {"-q", "-O", dir.path() + "/out", "--report", dir.path() + "/report.jsonl"};
+    std::string expected;
+    for (const auto &c : cases) {
+        args.push_back(dir.Write("in/" + c.name + ".sw", Document(1)));
+        expected += "\"" + dir.path() + "/in/" + c.read + ".sw\"\n";
+    }
+    swtest::ProcessResult result = Swconv(args);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::optional<swtest::ProcessResult> python = swtest::RunPython(
+        "import json, sys\n"
+        "for line in open(sys.argv[1], 'rb'):\n"
+        "    print(json.dumps(json.loads(line.decode('utf-8'))['input']))\n",
+        ReadFile(dir.path() + "/report.jsonl"));
+    if (!python)
+        GTEST_SKIP() << "python3 is not installed: the report is not read back";
+    ASSERT_EQ(python->exitStatus, 0) << python->err;
+    EXPECT_EQ(python->out, expected);
 }
 
 TEST(SwconvBatch, AnInterruptedRunLeavesOnlyWholeOutputsAndResumes) {

@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +76,10 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         // An input that cannot be read: 5.
         {{dir_.path() + "/missing.sw"}, 5, "cannot open " + dir_.path() + "/missing.sw: No such file or directory"},
         {{dir_.path()}, 5, "it is a directory"},
+        {{"-O", dir_.path() + "/out", "--files-from", dir_.path() + "/missing.txt"}, 5,
+         "cannot read the list " + dir_.path() + "/missing.txt: No such file or directory"},
+        {{"-O", dir_.path() + "/out", "--files-from", dir_.path()}, 5,
+         "cannot read the list " + dir_.path() + ": Is a directory"},
         // A filter library that cannot be loaded: 6.
         {{"--library", dir_.path() + "/missing.so", empty_}, 6, "cannot load filter library"},
         {{"--library", notALibrary_, empty_}, 6, "cannot load filter library " + notALibrary_},
@@ -207,6 +217,40 @@ TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
     swtest::ProcessResult fresh = Run({"--library", scripted, "-o", out.path() + "/new.txt", runaway_});
     EXPECT_EQ(fresh.exitStatus, 3);
     EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"out.txt"});
+}
+
+// A pipe that stays open and silent must not keep an interrupt waiting:
+// swconv stops while the pipe is still open and leaves no temporary file.
+TEST_F(Swconv, StopsOnAnInterruptWhileStandardInputStaysOpen) {
+    swtest::TempDir out;
+    const std::string fifo = out.path() + "/input";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // a writer that sends nothing
+    ASSERT_GE(writer, 0);
+    // Should swconv wait for the end anyway, the pipe ends after a while:
+    // the test then fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, closedFirst = false;
+    std::thread closer([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        closedFirst = !ended.wait_for(hold, std::chrono::seconds(20), [&] { return done; });
+        close(writer);
+    });
+    swtest::RunOptions options;
+    options.standardInput = fifo;
+    options.interruptAfterMs = 300;
+    swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-o", out.path() + "/out.txt"}, options);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    ended.notify_one();
+    closer.join();
+    EXPECT_FALSE(closedFirst) << "swconv waited for the end of its standard input";
+    EXPECT_EQ(result.exitStatus, 130) << result.Describe() << result.err;
+    EXPECT_EQ(result.err, "error: standard input: interrupted\n");
+    EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"input"});
 }
 
 TEST_F(Swconv, ListsItsFormatsAndEncodings) {

@@ -16,7 +16,9 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -97,7 +99,7 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     for (const std::string &name : inputs) {
         swhost::OpenedInput input;
         try {
-            input = swhost::OpenInput(name);
+            input = swhost::OpenInput(name, &gInterrupted);
         } catch (const swhost::HostFileError &failure) {
             return Fail(swconv::kExitInput, failure.what());
         }
@@ -123,8 +125,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
 #ifndef _WIN32
 int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
     swhost::BatchPlanner planner(swhost::FormatInfo(line.format).extension);
+    std::vector<std::string> inputs = line.inputs;
+    if (inputs.empty() && line.filesFrom.empty())
+        inputs.push_back("-"); // no input named: standard input, as without -O
     try {
-        for (const std::string &input : line.inputs) {
+        for (const std::string &input : inputs) {
             if (input == "-") {
                 planner.AddOperand(input);
                 continue;
@@ -138,13 +143,18 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
         if (!line.filesFrom.empty()) {
             std::ifstream listFile;
             std::istream *list = &std::cin;
+            const std::string listName = line.filesFrom == "-" ? "standard input" : line.filesFrom;
             if (line.filesFrom != "-") {
                 listFile.open(line.filesFrom);
                 if (!listFile)
-                    return Fail(swconv::kExitInput, "cannot read the list " + line.filesFrom);
+                    return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
                 list = &listFile;
             }
-            for (const std::string &path : swhost::ReadPathList(*list))
+            std::vector<std::string> paths = swhost::ReadPathList(*list);
+            // A list that breaks off (a folder, a read error) is no shorter list.
+            if (list->bad())
+                return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
+            for (const std::string &path : paths)
                 planner.AddListed(path);
         }
     } catch (const swhost::HostFileError &failure) {

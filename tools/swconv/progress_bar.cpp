@@ -49,7 +49,8 @@ void ProgressBar::Draw() {
 void ProgressBar::Print(const std::string &line) {
     if (drawn_)
         std::fputs("\r\x1b[K", stderr);
-    std::fputs(line.c_str(), stderr);
+    // The whole line: a listed input name may hold a NUL byte.
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
     if (drawn_)
         Draw();

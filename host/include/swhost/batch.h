@@ -16,6 +16,8 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace swhost {
@@ -54,7 +56,10 @@ private:
 
     std::string extension_;
     std::vector<BatchItem> items_;
-    std::vector<std::string> taken_;
+    // Looked up for every input, so kept in hash sets: an archive may have
+    // a million names. `nextNumber_` is where the numbering of a name goes on.
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> nextNumber_;
 };
 
 // Reads a --files-from list: one path per line, a trailing "\r" dropped,
