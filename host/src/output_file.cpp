@@ -113,6 +113,36 @@ uint64_t PendingOutput::size() const {
     return stream_->Size();
 }
 
+// A rename that fails when the final name is taken. Where the system or the
+// file system has no such rename, a hard link does the same; where it has
+// no hard links either (FAT), the name is checked first, leaving a moment in
+// which another program could take it.
+void PendingOutput::MoveWithoutReplacing() {
+    const char *from = tempName_.c_str();
+    const char *to = finalName_.c_str();
+#ifdef RENAME_NOREPLACE
+    if (renameat2(directoryFd_, from, directoryFd_, to, RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST)
+        throw OutputExists(displayPath_ + " exists");
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        throw OutputError("cannot write " + displayPath_ + ": " + Reason());
+#endif
+    if (linkat(directoryFd_, from, directoryFd_, to, 0) == 0) {
+        unlinkat(directoryFd_, from, 0);
+        return;
+    }
+    if (errno == EEXIST)
+        throw OutputExists(displayPath_ + " exists");
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        throw OutputError("cannot write " + displayPath_ + ": " + Reason());
+    struct stat status;
+    if (fstatat(directoryFd_, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        throw OutputExists(displayPath_ + " exists");
+    if (renameat(directoryFd_, from, directoryFd_, to) != 0)
+        throw OutputError("cannot write " + displayPath_ + ": " + Reason());
+}
+
 void PendingOutput::Commit(bool overwrite) {
     stream_->out.flush();
     if (stream_->error != 0 || !stream_->out)
@@ -124,13 +154,7 @@ void PendingOutput::Commit(bool overwrite) {
         if (renameat(directoryFd_, tempName_.c_str(), directoryFd_, finalName_.c_str()) != 0)
             throw OutputError("cannot write " + displayPath_ + ": " + Reason());
     } else {
-        // A hard link fails when the name is taken, where rename would replace.
-        if (linkat(directoryFd_, tempName_.c_str(), directoryFd_, finalName_.c_str(), 0) != 0) {
-            if (errno == EEXIST)
-                throw OutputExists(displayPath_ + " exists");
-            throw OutputError("cannot write " + displayPath_ + ": " + Reason());
-        }
-        unlinkat(directoryFd_, tempName_.c_str(), 0);
+        MoveWithoutReplacing();
     }
     committed_ = true;
 }

@@ -44,6 +44,7 @@ private:
     friend class OutputDirectory;
     PendingOutput(int directoryFd, std::string finalName, std::string displayPath);
     struct Stream;
+    void MoveWithoutReplacing();
 
     int directoryFd_; // owned
     std::string finalName_;
