@@ -4,6 +4,8 @@
 #include <swhost/document_model.h>
 #include <swhost/sinks.h>
 
+#include "sink_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,33 +25,24 @@ swhost::DocumentModel ModelOf(const std::function<void(Sink &)> &calls, Encoding
     return collector.model();
 }
 
-void Text(Sink &sink, const char *text) {
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == ' ')
-            sink.OutSpecial(6);
-        else
-            sink.OutChar(static_cast<unsigned char>(*c));
-    }
-}
-
 TEST(DocumentCollector, SplitsSpansAtStyleChangesAndCountsAttributeSwitches) {
     swhost::DocumentModel model = ModelOf([](Sink &s) {
         s.OutFontTableEntry(3, 1, "Roman 12");
         s.OutCharSize(20);
-        Text(s, "ab c");
+        swtest::SendText(s, "ab c");
         s.OutSetting(8, 4, 1, 0); // bits 0x40 and 0x80 both switch code 4 on
         s.OutSetting(8, 4, 1, 0);
         s.OutFontChange(3);
-        Text(s, "d");
+        swtest::SendText(s, "d");
         s.OutSetting(8, 4, 0, 0); // one of them off: still italic
         s.OutCharSize(24);
-        Text(s, "e");
+        swtest::SendText(s, "e");
         s.OutSetting(8, 4, 0, 0);
         s.OutSetting(8, 4, 0, 0); // an extra switch-off stays at none
         s.OutSpecial(1);
         s.OutSpecial(8);
         s.OutSpecial(3);
-        Text(s, "f");
+        swtest::SendText(s, "f");
         s.OutBreak(1, 0);
         s.OutBreak(2, 0);
         s.StreamReadReturned(65535);
@@ -81,14 +74,14 @@ TEST(DocumentCollector, ParagraphStyleIsTheOneInForceAtItsFirstSpan) {
         s.OutTabStop(&stops[0]);
         s.OutTabStop(&stops[1]);
         s.OutSetting(23, 0, 0, 0);
-        Text(s, "centred");
+        swtest::SendText(s, "centred");
         s.OutSetting(12, 2, 0, 0); // mid-paragraph: for the next one
         s.OutSpacing(3, 480, 0, 0);
         s.OutSetting(13, 0, 0, -720);
         s.OutBreak(1, 0);
         s.OutSpecial(4); // an extra break: empty, hard
         s.OutBreak(1, 0);
-        Text(s, "x");
+        swtest::SendText(s, "x");
         s.OutBreak(2, 0); // text before the end makes a paragraph
         s.StreamReadReturned(65535);
     });
@@ -120,18 +113,18 @@ TEST(DocumentCollector, AttributesRunOnAcrossReadCalls) {
     swhost::DocumentModel model = ModelOf([&](Sink &s) {
         s.FileInfoWritten(info, false);
         OpenRead(s, {{3, 0}, {2, 0}, {4, 0}, {4, 0}, {2, 0}, {11, 0}, {10, 0}}); // bits 0
-        Text(s, "a");
+        swtest::SendText(s, "a");
         s.OutSetting(8, 2, 1, 0); // bit 0x20: underline
-        Text(s, "b");
+        swtest::SendText(s, "b");
         s.OutBreak(1, 0);
         s.StreamReadReturned(1);
         // Bits 0x20 from all set: 0x80's switch-off of code 2 leaves 0x20's.
         OpenRead(s, {{3, 0}, {4, 0}, {4, 0}, {2, 0}, {11, 0}, {10, 0}});
-        Text(s, "c");
+        swtest::SendText(s, "c");
         s.OutBreak(1, 0);
         s.StreamReadReturned(1);
         OpenRead(s, {{3, 0}, {2, 0}, {11, 0}, {10, 0}}); // bits 0xE0: codes 2 and 4 stay
-        Text(s, "d");
+        swtest::SendText(s, "d");
         s.OutBreak(2, 0);
         s.StreamReadReturned(65535);
     });
@@ -144,13 +137,13 @@ TEST(DocumentCollector, AttributesRunOnAcrossReadCalls) {
 
 TEST(DocumentCollector, LeavesOutCallsAfterTheFirstPass) {
     swhost::DocumentModel model = ModelOf([](Sink &s) {
-        Text(s, "once");
+        swtest::SendText(s, "once");
         s.OutBreak(1, 0);
         s.StreamReadReturned(1);
         s.OutBreak(2, 0);
         s.StreamReadReturned(65535);
         s.Revisit(0);
-        Text(s, "again");
+        swtest::SendText(s, "again");
         s.OutBreak(1, 0);
         s.StreamReadReturned(65535);
     });
@@ -196,12 +189,8 @@ TEST(CharDecoder, NamesRoundTrip) {
     EXPECT_EQ(swhost::Encodings().front().encoding, Encoding::kCp437);
 }
 
-std::string TextOfCalls(const std::function<void(Sink &)> &calls, swhost::SinkOptions options = {}) {
-    std::ostringstream out;
-    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kText, out, options);
-    calls(*sink);
-    sink->EndDocument();
-    return out.str();
+std::string TextOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
+    return swtest::OutputOfCalls(swhost::OutputFormat::kText, calls, options);
 }
 
 TEST(TextSink, WritesLinesWithTabsFieldsAndDecodedCharacters) {
@@ -211,9 +200,9 @@ TEST(TextSink, WritesLinesWithTabsFieldsAndDecodedCharacters) {
         s.OutTabStop(&stops[0]);
         s.OutTabStop(&stops[1]);
         s.OutSetting(23, 0, 0, 0);
-        Text(s, "To:");
+        swtest::SendText(s, "To:");
         s.OutSpecial(1);
-        Text(s, "Caf");
+        swtest::SendText(s, "Caf");
         s.OutChar(0x82);
         s.OutSpecial(1);
         s.OutSpecial(8);
@@ -242,9 +231,9 @@ TEST(TextSink, ATabBeyondTheLastStopIsOneSpace) {
     expand.expandTabs = true;
     EXPECT_EQ(TextOfCalls(
                   [](Sink &s) {
-                      Text(s, "a");
+                      swtest::SendText(s, "a");
                       s.OutSpecial(1);
-                      Text(s, "b");
+                      swtest::SendText(s, "b");
                       s.OutBreak(2, 0);
                   },
                   expand),

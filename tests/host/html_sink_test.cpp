@@ -4,6 +4,7 @@
 #include "document_builder.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "sink_calls.h"
 
 #include <swhost/convert.h>
 #include <swhost/sinks.h>
@@ -20,15 +21,6 @@ namespace {
 
 using swhost::Sink;
 
-void Text(Sink &sink, const char *text) {
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == ' ')
-            sink.OutSpecial(6);
-        else
-            sink.OutChar(static_cast<unsigned char>(*c));
-    }
-}
-
 void Stops(Sink &sink, std::initializer_list<TabStopRecord> stops) {
     sink.OutSetting(21, 0, 0, 0);
     for (const TabStopRecord &stop : stops)
@@ -37,13 +29,7 @@ void Stops(Sink &sink, std::initializer_list<TabStopRecord> stops) {
 }
 
 std::string HtmlOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
-    std::ostringstream out;
-    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kHtml, out, options);
-    calls(*sink);
-    sink->OutBreak(2, 0);
-    sink->StreamReadReturned(SW_END_OF_DOCUMENT);
-    sink->EndDocument();
-    return out.str();
+    return swtest::OutputOfCalls(swhost::OutputFormat::kHtml, calls, options);
 }
 
 // What stands between <main ...> and </main>: the document's paragraphs.
@@ -98,7 +84,7 @@ TEST(HtmlSink, WritesAStandalonePageWhereTheDocumentsStringsAreInert) {
             s.OutFontTableEntry(8, 1, "Roman"); // a number listed again keeps its first name
             s.OutFontTableEnd();
             s.OutFontChange(7);
-            Text(s, "</style><script>alert('x')&\"</script>");
+            swtest::SendText(s, "</style><script>alert('x')&\"</script>");
             s.OutChar(0xE9);
             s.OutBreak(1, 0);
         },
@@ -161,21 +147,21 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutCharSize(21);
              s.OutSetting(8, 4, 1, 0);
              s.OutSetting(8, 3, 1, 0);
-             Text(s, "bi");
+             swtest::SendText(s, "bi");
              s.OutSetting(8, 2, 1, 0);
-             Text(s, "u");
+             swtest::SendText(s, "u");
              s.OutSetting(8, 2, 0, 0);
              s.OutSetting(8, 3, 0, 0);
              s.OutSetting(8, 4, 0, 0);
              s.OutSetting(8, 10, 1, 0);
-             Text(s, "up");
+             swtest::SendText(s, "up");
              s.OutSetting(8, 10, 0, 0);
              s.OutSetting(8, 11, 1, 0);
-             Text(s, "down");
+             swtest::SendText(s, "down");
              s.OutSetting(8, 11, 0, 0);
              s.OutSetting(8, 7, 1, 0); // a code without an element
              s.OutFontChange(9);       // a font the table does not list
-             Text(s, "plain");
+             swtest::SendText(s, "plain");
              s.OutBreak(1, 0);
          },
          "<p><span class=\"f3 sz21\"><b><i>bi</i></b></span><span class=\"f3 sz21\"><b><i><u>u</u></i></b></span>"
@@ -184,9 +170,9 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
         {"sizes in points, fractional ones too; no size, no class",
          [](Sink &s) {
              s.OutCharSize(17);
-             Text(s, "a");
+             swtest::SendText(s, "a");
              s.OutCharSize(0);
-             Text(s, "b");
+             swtest::SendText(s, "b");
              s.OutBreak(1, 0);
          },
          "<p><span class=\"sz17\">a</span>b</p>\n"},
@@ -194,7 +180,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
          [](Sink &s) {
              for (int32_t alignment : {2, 3, 4, 1, 7}) {
                  s.OutSetting(12, alignment, 0, 0);
-                 Text(s, "x");
+                 swtest::SendText(s, "x");
                  s.OutBreak(1, 0);
              }
          },
@@ -204,15 +190,15 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
          [](Sink &s) {
              s.OutSetting(13, 0, 0, -730);
              s.OutSpacing(3, 480, 0, 0);
-             Text(s, "a");
+             swtest::SendText(s, "a");
              s.OutBreak(1, 0);
              s.OutSetting(13, 0, 0, 1);
              s.OutSpacing(3, 250, 0, 0);
-             Text(s, "b");
+             swtest::SendText(s, "b");
              s.OutBreak(1, 0);
              s.OutSetting(13, 0, 0, 0);
              s.OutSpacing(3, 0, 0, 0);
-             Text(s, "c");
+             swtest::SendText(s, "c");
              s.OutBreak(1, 0);
          },
          "<p style=\"text-indent:-36.5pt;line-height:24pt;\">a</p>\n"
@@ -220,7 +206,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
         {"fields and marks inside the run of their style",
          [](Sink &s) {
              s.OutCharSize(20);
-             Text(s, "p. ");
+             swtest::SendText(s, "p. ");
              s.OutSpecial(8);
              s.OutSpecial(3);
              s.OutSpecial(9);
@@ -236,7 +222,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutBreak(1, 0);
              s.OutSpecial(4);
              s.OutBreak(1, 0);
-             Text(s, "x");
+             swtest::SendText(s, "x");
              s.OutSpecial(4);
              s.OutBreak(1, 0);
          },
@@ -250,7 +236,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
     std::string sized = HtmlOfCalls([](Sink &s) {
         for (int32_t size : {24, 17, 24, 0}) {
             s.OutCharSize(size);
-            Text(s, "x");
+            swtest::SendText(s, "x");
         }
     });
     EXPECT_NE(sized.find(".sz17 { font-size: 8.5pt; }\n.sz24 { font-size: 12pt; }\n</style>"), std::string::npos)
@@ -260,27 +246,27 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
 TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
     std::string html = HtmlOfCalls([](Sink &s) {
         Stops(s, {{1, 46, 0, 1440}, {4, 46, 0, 4320}});
-        Text(s, "To:");
+        swtest::SendText(s, "To:");
         s.OutSpecial(1);
-        Text(s, "x");
+        swtest::SendText(s, "x");
         s.OutSpecial(1);
-        Text(s, "y");
+        swtest::SendText(s, "y");
         s.OutBreak(1, 0);
-        Text(s, "abcdefghijk"); // 11 columns: beyond the first stop
+        swtest::SendText(s, "abcdefghijk"); // 11 columns: beyond the first stop
         s.OutSpecial(1);
-        Text(s, "z");
+        swtest::SendText(s, "z");
         s.OutBreak(1, 0);
         s.OutSpecial(1); // a tab from the line's start, then past the last stop
         s.OutSpecial(1);
         s.OutSpecial(1);
-        Text(s, "w");
+        swtest::SendText(s, "w");
         s.OutBreak(1, 0);
         Stops(s, {{1, 46, 0, -720}, {1, 46, 0, 1440}});
         s.OutSetting(13, 0, 0, 720); // the first cell starts at the indent
         s.OutSetting(8, 2, 1, 0);
-        Text(s, "a");
+        swtest::SendText(s, "a");
         s.OutSpecial(1);
-        Text(s, "b");
+        swtest::SendText(s, "b");
         s.OutBreak(1, 0);
     });
     const std::string tab = "<span class=\"tab\">\t</span>";
@@ -300,9 +286,9 @@ TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
 TEST(HtmlSink, SetsCentredAndRightAlignedTabLinesAsBlocks) {
     std::string html = HtmlOfCalls([](Sink &s) {
         auto tabbed = [&](const char *before, const char *after) {
-            Text(s, before);
+            swtest::SendText(s, before);
             s.OutSpecial(1);
-            Text(s, after);
+            swtest::SendText(s, after);
             s.OutBreak(1, 0);
         };
         Stops(s, {{1, 46, 0, 1440}});
@@ -311,7 +297,7 @@ TEST(HtmlSink, SetsCentredAndRightAlignedTabLinesAsBlocks) {
         tabbed("cc", "dd");
         Stops(s, {{1, 46, 0, 2880}}); // other stops: a block of its own
         tabbed("e", "f");
-        Text(s, "centred"); // no tab: a centred paragraph
+        swtest::SendText(s, "centred"); // no tab: a centred paragraph
         s.OutBreak(1, 0);
         s.OutSetting(12, 2, 0, 0);
         tabbed("g", "h");

@@ -3,6 +3,7 @@
 #include "document_builder.h"
 #include "document_source.h"
 #include "external_tools.h"
+#include "sink_calls.h"
 
 #include <swhost/code_page.h>
 #include <swhost/convert.h>
@@ -21,21 +22,8 @@ namespace {
 using swhost::Encoding;
 using swhost::Sink;
 
-void Text(Sink &sink, const char *text) {
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == ' ')
-            sink.OutSpecial(6);
-        else
-            sink.OutChar(static_cast<unsigned char>(*c));
-    }
-}
-
 std::string JsonOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
-    std::ostringstream out;
-    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kJson, out, options);
-    calls(*sink);
-    sink->EndDocument();
-    return out.str();
+    return swtest::OutputOfCalls(swhost::OutputFormat::kJson, calls, options);
 }
 
 TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
@@ -60,7 +48,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
         s.OutSetting(8, 3, 1, 0);
         s.OutSetting(8, 11, 1, 0);
         s.OutSetting(8, 2, 1, 0);
-        Text(s, "Hi");
+        swtest::SendText(s, "Hi");
         s.OutSetting(8, 3, 0, 0);
         s.OutSetting(8, 11, 0, 0);
         s.OutSetting(8, 2, 0, 0);

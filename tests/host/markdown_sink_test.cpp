@@ -3,6 +3,7 @@
 // checks that the output means what it should.
 #include "document_source.h"
 #include "external_tools.h"
+#include "sink_calls.h"
 
 #include <swhost/convert.h>
 #include <swhost/document_model.h>
@@ -52,15 +53,9 @@ void SwitchAttributes(Sink &sink, AttributeSet from, AttributeSet to) {
 }
 
 std::string MarkdownOfCalls(const std::function<void(Sink &)> &calls, Encoding encoding = Encoding::kCp437) {
-    std::ostringstream out;
     swhost::SinkOptions options;
     options.encoding = encoding;
-    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kMarkdown, out, options);
-    calls(*sink);
-    sink->OutBreak(2, 0);
-    sink->StreamReadReturned(65535);
-    sink->EndDocument();
-    return out.str();
+    return swtest::OutputOfCalls(swhost::OutputFormat::kMarkdown, calls, options);
 }
 
 std::string MarkdownOfLine(std::string_view text, Encoding encoding = Encoding::kCp437) {
@@ -81,30 +76,6 @@ std::optional<std::string> PandocReads(const std::string &markdown, const char *
         return std::nullopt;
     EXPECT_EQ(run->exitStatus, 0) << run->err;
     return run->out;
-}
-
-// Runs of blanks as one space, no blanks at the ends of lines, no empty lines.
-std::string Normalized(std::string_view text) {
-    std::string out, line;
-    auto endLine = [&] {
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (!line.empty())
-            out += line + "\n";
-        line.clear();
-    };
-    for (char c : text) {
-        if (c == '\n') {
-            endLine();
-        } else if (c == ' ' || c == '\t') {
-            if (!line.empty() && line.back() != ' ')
-                line += ' ';
-        } else {
-            line += c;
-        }
-    }
-    endLine();
-    return out;
 }
 
 TEST(MarkdownSink, EscapesWhatMarkdownWouldReadAsMarkup) {
@@ -147,7 +118,7 @@ TEST(MarkdownSink, EscapesWhatMarkdownWouldReadAsMarkup) {
             std::string text = c.text;
             for (size_t at; (at = text.find('\f')) != std::string::npos;)
                 text.replace(at, 1, "{page}");
-            EXPECT_EQ(Normalized(*plain), Normalized(text));
+            EXPECT_EQ(swtest::NormalizedText(*plain), swtest::NormalizedText(text));
         }
     }
 }
@@ -287,7 +258,7 @@ TEST(MarkdownSink, ACommonMarkReaderFindsEveryLineOfTheSample) {
     std::optional<std::string> plain = PandocReads(markdown, "plain");
     if (!plain)
         GTEST_SKIP() << "pandoc is not installed: the markdown is not read back";
-    EXPECT_EQ(Normalized(*plain), Normalized(swhost::TextOf(filter, bytes))) << markdown;
+    EXPECT_EQ(swtest::NormalizedText(*plain), swtest::NormalizedText(swhost::TextOf(filter, bytes))) << markdown;
 }
 
 } // namespace

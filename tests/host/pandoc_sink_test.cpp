@@ -3,6 +3,7 @@
 #include "document_source.h"
 #include "external_tools.h"
 #include "temp_dir.h"
+#include "sink_calls.h"
 
 #include <swhost/convert.h>
 #include <swhost/document_model.h>
@@ -36,13 +37,7 @@ void Send(Sink &sink, std::string_view text) {
 }
 
 std::string PandocOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options) {
-    std::ostringstream out;
-    std::unique_ptr<Sink> sink = swhost::MakeSink(swhost::OutputFormat::kPandoc, out, options);
-    calls(*sink);
-    sink->OutBreak(2, 0);
-    sink->StreamReadReturned(65535);
-    sink->EndDocument();
-    return out.str();
+    return swtest::OutputOfCalls(swhost::OutputFormat::kPandoc, calls, options);
 }
 
 // The document as an outline: Str as its quoted text, Space as _, LineBreak
@@ -157,30 +152,6 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
     }
 }
 
-// Runs of blanks as one space, no blanks at the ends of lines, no empty lines.
-std::string Normalized(std::string_view text) {
-    std::string out, line;
-    auto endLine = [&] {
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (!line.empty())
-            out += line + "\n";
-        line.clear();
-    };
-    for (char c : text) {
-        if (c == '\n') {
-            endLine();
-        } else if (c == ' ' || c == '\t') {
-            if (!line.empty() && line.back() != ' ')
-                line += ' ';
-        } else {
-            line += c;
-        }
-    }
-    endLine();
-    return out;
-}
-
 TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
     const std::string pandoc = swtest::FindProgram("pandoc");
     if (pandoc.empty())
@@ -200,12 +171,12 @@ TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
 
     swtest::ProcessResult plain = swtest::RunProcess({pandoc, "-f", "docx", "-t", "plain", "--wrap=none", docx});
     ASSERT_EQ(plain.exitStatus, 0) << plain.err;
-    std::string text = Normalized(plain.out);
+    std::string text = swtest::NormalizedText(plain.out);
     // The title, once the command line passes the input's name on.
     if (text.rfind("sample.sw\n", 0) == 0)
         text.erase(0, 10);
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
-    EXPECT_EQ(text, Normalized(swhost::TextOf(filter, bytes)));
+    EXPECT_EQ(text, swtest::NormalizedText(swhost::TextOf(filter, bytes)));
 
     // The memo's bold heading, underlined subject and italic table head.
     swtest::ProcessResult native = swtest::RunProcess({pandoc, "-f", "docx", "-t", "native", docx});

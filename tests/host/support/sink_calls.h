@@ -1,0 +1,66 @@
+// Driving a sink with calls written in the test, as the filter makes them.
+#ifndef SWTEST_SINK_CALLS_H
+#define SWTEST_SINK_CALLS_H
+
+#include <swhost/sinks.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace swtest {
+
+// Text as the filter sends body text: a space as OutSpecial 6, every other
+// byte as OutChar.
+inline void SendText(swhost::Sink &sink, const char *text) {
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c == ' ')
+            sink.OutSpecial(6);
+        else
+            sink.OutChar(static_cast<unsigned char>(*c));
+    }
+}
+
+// What `format` writes for the calls. The end of the document is added
+// after them; a document the calls ended already ignores it.
+inline std::string OutputOfCalls(swhost::OutputFormat format, const std::function<void(swhost::Sink &)> &calls,
+                                 const swhost::SinkOptions &options = {}) {
+    std::ostringstream out;
+    std::unique_ptr<swhost::Sink> sink = swhost::MakeSink(format, out, options);
+    calls(*sink);
+    sink->OutBreak(2, 0);
+    sink->StreamReadReturned(0xFFFF);
+    sink->EndDocument();
+    return out.str();
+}
+
+// Runs of blanks as one space, no blanks at the ends of lines, no empty
+// lines: text to compare whatever a converter did with spacing.
+inline std::string NormalizedText(std::string_view text) {
+    std::string out, line;
+    auto endLine = [&] {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            out += line + "\n";
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            endLine();
+        } else if (c == ' ' || c == '\t') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    endLine();
+    return out;
+}
+
+} // namespace swtest
+
+#endif
