@@ -30,22 +30,6 @@ constexpr AttributeSet kUnderline = AttributeBit(swhost::kAttributeUnderline);
 constexpr AttributeSet kSuper = AttributeBit(swhost::kAttributeSuperscript);
 constexpr AttributeSet kSub = AttributeBit(swhost::kAttributeSubscript);
 
-// Sends text as the filter does: ' ' as OutSpecial 6, '\t' as the tab
-// OutSpecial 1, '\f' as the page-number field OutSpecial 8, any other byte
-// as OutChar.
-void Send(Sink &sink, std::string_view text) {
-    for (char c : text) {
-        if (c == ' ')
-            sink.OutSpecial(6);
-        else if (c == '\t')
-            sink.OutSpecial(1);
-        else if (c == '\f')
-            sink.OutSpecial(swhost::kFieldPageNumber);
-        else
-            sink.OutChar(static_cast<unsigned char>(c));
-    }
-}
-
 void SwitchAttributes(Sink &sink, AttributeSet from, AttributeSet to) {
     for (int32_t code = 0; code < 32; ++code)
         if ((from & AttributeBit(code)) != (to & AttributeBit(code)))
@@ -61,7 +45,7 @@ std::string MarkdownOfCalls(const std::function<void(Sink &)> &calls, Encoding e
 std::string MarkdownOfLine(std::string_view text, Encoding encoding = Encoding::kCp437) {
     return MarkdownOfCalls(
         [&](Sink &s) {
-            Send(s, text);
+            swtest::SendText(s, text);
             s.OutBreak(1, 0);
         },
         encoding);
@@ -141,7 +125,7 @@ std::string MarkdownOfRuns(const std::vector<StyledText> &runs) {
         for (const StyledText &run : runs) {
             SwitchAttributes(s, current, run.attributes);
             current = run.attributes;
-            Send(s, run.text);
+            swtest::SendText(s, run.text);
         }
         s.OutBreak(1, 0);
     });
@@ -229,7 +213,7 @@ TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
         EXPECT_EQ(MarkdownOfCalls([&](Sink &s) {
                       for (const LineSpec &line : c.lines) {
                           s.OutSetting(12, line.alignment, 0, 0);
-                          Send(s, line.text);
+                          swtest::SendText(s, line.text);
                           if (line.hardBreak)
                               s.OutSpecial(4);
                           s.OutBreak(1, 0);
@@ -239,11 +223,11 @@ TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
     }
     // A line of nothing but a mark is empty too.
     EXPECT_EQ(MarkdownOfCalls([](Sink &s) {
-                  Send(s, "a");
+                  swtest::SendText(s, "a");
                   s.OutBreak(1, 0);
                   s.OutSpecial(3);
                   s.OutBreak(1, 0);
-                  Send(s, "b");
+                  swtest::SendText(s, "b");
                   s.OutBreak(1, 0);
               }),
               "a\n\nb\n");

@@ -21,21 +21,6 @@ namespace {
 
 using swhost::Sink;
 
-// Sends text as the filter does: ' ' as OutSpecial 6, '\t' as the tab
-// OutSpecial 1, '\f' as the page-number field OutSpecial 8.
-void Send(Sink &sink, std::string_view text) {
-    for (char c : text) {
-        if (c == ' ')
-            sink.OutSpecial(6);
-        else if (c == '\t')
-            sink.OutSpecial(1);
-        else if (c == '\f')
-            sink.OutSpecial(swhost::kFieldPageNumber);
-        else
-            sink.OutChar(static_cast<unsigned char>(c));
-    }
-}
-
 std::string PandocOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options) {
     return swtest::OutputOfCalls(swhost::OutputFormat::kPandoc, calls, options);
 }
@@ -83,39 +68,39 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         s.FileInfoWritten(info, false);
         s.OutFontTableEntry(1, 1, "Mono 10");
         s.OutFontTableEntry(5, 1, "Roman \"12\"");
-        Send(s, "To:\tAll ");
+        swtest::SendText(s, "To:\tAll ");
         s.OutSetting(8, 3, 1, 0);
-        Send(s, " bold ");
+        swtest::SendText(s, " bold ");
         s.OutSetting(8, 4, 1, 0);
-        Send(s, "both");
+        swtest::SendText(s, "both");
         s.OutSetting(8, 3, 0, 0);
         s.OutSetting(8, 4, 0, 0);
         s.OutSpecial(3); // a mark shows nothing
-        Send(s, "  \f");
+        swtest::SendText(s, "  \f");
         s.OutBreak(1, 0);
         s.OutSetting(8, 2, 1, 0);
-        Send(s, "u");
+        swtest::SendText(s, "u");
         s.OutSetting(8, 2, 0, 0);
-        Send(s, "x");
+        swtest::SendText(s, "x");
         s.OutSetting(8, 10, 1, 0);
-        Send(s, "2");
+        swtest::SendText(s, "2");
         s.OutSetting(8, 10, 0, 0);
-        Send(s, "H");
+        swtest::SendText(s, "H");
         s.OutSetting(8, 11, 1, 0);
-        Send(s, "2");
+        swtest::SendText(s, "2");
         s.OutSetting(8, 11, 0, 0);
-        Send(s, "O\x82\x01\"\\");
+        swtest::SendText(s, "O\x82\x01\"\\");
         s.OutSpecial(4);
         s.OutBreak(1, 0);
         s.OutSetting(12, 3, 0, 0);
-        Send(s, "centred");
+        swtest::SendText(s, "centred");
         s.OutBreak(1, 0);
-        Send(s, "too");
+        swtest::SendText(s, "too");
         s.OutBreak(1, 0);
         s.OutSetting(12, 4, 0, 0); // a new alignment, a new paragraph
-        Send(s, "justified");
+        swtest::SendText(s, "justified");
         s.OutBreak(1, 0);
-        Send(s, " \t");
+        swtest::SendText(s, " \t");
         s.OutBreak(1, 0);
     };
     swhost::SinkOptions options;
@@ -146,7 +131,7 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
     // Standard input, or no name at all, gives no title.
     for (const char *name : {"-", ""}) {
         options.input.name = name;
-        outline = swtest::RunPython(kOutline, PandocOfCalls([](Sink &s) { Send(s, "a"); }, options));
+        outline = swtest::RunPython(kOutline, PandocOfCalls([](Sink &s) { swtest::SendText(s, "a"); }, options));
         ASSERT_TRUE(outline);
         EXPECT_EQ(outline->out, "api 1.22.2.1\nsource-format = \nfonts = \nPara(\"a\")\n") << name;
     }

@@ -12,14 +12,19 @@
 
 namespace swtest {
 
-// Text as the filter sends body text: a space as OutSpecial 6, every other
+// Text as the filter sends body text: ' ' as OutSpecial 6, '\t' as the tab
+// OutSpecial 1, '\f' as the page-number field OutSpecial 8, every other
 // byte as OutChar.
-inline void SendText(swhost::Sink &sink, const char *text) {
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c == ' ')
+inline void SendText(swhost::Sink &sink, std::string_view text) {
+    for (char c : text) {
+        if (c == ' ')
             sink.OutSpecial(6);
+        else if (c == '\t')
+            sink.OutSpecial(1);
+        else if (c == '\f')
+            sink.OutSpecial(swhost::kFieldPageNumber);
         else
-            sink.OutChar(static_cast<unsigned char>(*c));
+            sink.OutChar(static_cast<unsigned char>(c));
     }
 }
 
