@@ -153,14 +153,12 @@ void DocumentCollector::FileInfoWritten(const FileInfo &info, bool) {
 // runs on from the last call.
 void DocumentCollector::CountFromAllSet() {
     attributeCounts_.fill(0);
-    attributeCounts_[kAttributeUnderline] = 2;
-    attributeCounts_[kAttributeBold] = 1;
-    attributeCounts_[kAttributeItalic] = 2;
-    attributeCounts_[kAttributeSuperscript] = 1;
-    attributeCounts_[kAttributeSubscript] = 1;
-    charStyle_.attributes = AttributeBit(kAttributeUnderline) | AttributeBit(kAttributeBold) |
-                            AttributeBit(kAttributeItalic) | AttributeBit(kAttributeSuperscript) |
-                            AttributeBit(kAttributeSubscript);
+    attributeCounts_[2] = 2; // bits 0x20 and 0x80
+    attributeCounts_[3] = 1; // 0x10
+    attributeCounts_[4] = 2; // 0x40 and 0x80
+    attributeCounts_[10] = 1; // 0x04
+    attributeCounts_[11] = 1; // 0x08
+    charStyle_.attributes = AttributeBit(2) | AttributeBit(3) | AttributeBit(4) | AttributeBit(10) | AttributeBit(11);
 }
 
 void DocumentCollector::StreamReadReturned(uint16_t result) {

@@ -145,14 +145,14 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutFontTableEntry(3, 1, "Roman");
              s.OutFontChange(3);
              s.OutCharSize(21);
-             s.OutSetting(8, 4, 1, 0);
              s.OutSetting(8, 3, 1, 0);
-             swtest::SendText(s, "bi");
              s.OutSetting(8, 2, 1, 0);
+             swtest::SendText(s, "bi");
+             s.OutSetting(8, 4, 1, 0);
              swtest::SendText(s, "u");
+             s.OutSetting(8, 4, 0, 0);
              s.OutSetting(8, 2, 0, 0);
              s.OutSetting(8, 3, 0, 0);
-             s.OutSetting(8, 4, 0, 0);
              s.OutSetting(8, 10, 1, 0);
              swtest::SendText(s, "up");
              s.OutSetting(8, 10, 0, 0);
@@ -210,7 +210,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutSpecial(8);
              s.OutSpecial(3);
              s.OutSpecial(9);
-             s.OutSetting(8, 3, 1, 0);
+             s.OutSetting(8, 2, 1, 0);
              s.OutSpecial(10);
              s.OutBreak(1, 0);
          },
@@ -263,7 +263,7 @@ TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
         s.OutBreak(1, 0);
         Stops(s, {{1, 46, 0, -720}, {1, 46, 0, 1440}});
         s.OutSetting(13, 0, 0, 720); // the first cell starts at the indent
-        s.OutSetting(8, 2, 1, 0);
+        s.OutSetting(8, 4, 1, 0);
         swtest::SendText(s, "a");
         s.OutSpecial(1);
         swtest::SendText(s, "b");
@@ -324,12 +324,12 @@ TEST(HtmlSink, ConvertsADocumentThroughTheFilterAlikeEveryTime) {
     swdoc::FontEntry roman;
     roman.fontNumber = 3;
     roman.sizeWord = 120;
-    roman.attributeWord = 0x0040; // bold
+    roman.attributeWord = 0x0400; // bold
     roman.name = "Roman <12>";
     swdoc::DocumentBuilder builder;
     builder.Font(1, "Mono 10").Font(roman);
     builder.PageLayout(720, 0, 0, 10800, 3, 4).Ruler({{1, 1440}, {2, 4320}});
-    builder.Text("To:").Tab().FontSwitch(0x21).Text("x&y").FontSwitch(0x00).LineEnd();
+    builder.Text("To:").Tab().FontSwitch(0x41).Text("x&y").FontSwitch(0x00).LineEnd();
     builder.PageLayout(0, 0, 0, 10800, 2, 2).Text("right").LineEnd().End();
     std::vector<uint8_t> bytes = builder.Build();
 

@@ -45,13 +45,13 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
         s.OutSetting(23, 0, 0, 0);
         s.OutFontChange(3);
         s.OutCharSize(24);
-        s.OutSetting(8, 3, 1, 0);
-        s.OutSetting(8, 11, 1, 0);
         s.OutSetting(8, 2, 1, 0);
+        s.OutSetting(8, 11, 1, 0);
+        s.OutSetting(8, 4, 1, 0);
         swtest::SendText(s, "Hi");
-        s.OutSetting(8, 3, 0, 0);
-        s.OutSetting(8, 11, 0, 0);
         s.OutSetting(8, 2, 0, 0);
+        s.OutSetting(8, 11, 0, 0);
+        s.OutSetting(8, 4, 0, 0);
         s.OutSpecial(1);
         s.OutSpecial(8);
         s.OutSpecial(3);
@@ -82,7 +82,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
        {"kind": 4, "positionTwips": -720, "fill": "."}
      ],
      "items": [
-       {"type": "text", "text": "Hi", "font": 3, "halfPoints": 24, "attributes": ["underline", "bold", "subscript"]},
+       {"type": "text", "text": "Hi", "font": 3, "halfPoints": 24, "attributes": ["bold", "underline", "subscript"]},
        {"type": "tab", "font": 3, "halfPoints": 24, "attributes": []},
        {"type": "field", "field": "page", "font": 3, "halfPoints": 24, "attributes": []},
        {"type": "mark", "code": 3, "font": 3, "halfPoints": 24, "attributes": []}

@@ -69,18 +69,18 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         s.OutFontTableEntry(1, 1, "Mono 10");
         s.OutFontTableEntry(5, 1, "Roman \"12\"");
         swtest::SendText(s, "To:\tAll ");
-        s.OutSetting(8, 3, 1, 0);
+        s.OutSetting(8, 2, 1, 0);
         swtest::SendText(s, " bold ");
-        s.OutSetting(8, 4, 1, 0);
+        s.OutSetting(8, 3, 1, 0);
         swtest::SendText(s, "both");
+        s.OutSetting(8, 2, 0, 0);
         s.OutSetting(8, 3, 0, 0);
-        s.OutSetting(8, 4, 0, 0);
         s.OutSpecial(3); // a mark shows nothing
         swtest::SendText(s, "  \f");
         s.OutBreak(1, 0);
-        s.OutSetting(8, 2, 1, 0);
+        s.OutSetting(8, 4, 1, 0);
         swtest::SendText(s, "u");
-        s.OutSetting(8, 2, 0, 0);
+        s.OutSetting(8, 4, 0, 0);
         swtest::SendText(s, "x");
         s.OutSetting(8, 10, 1, 0);
         swtest::SendText(s, "2");

@@ -35,9 +35,9 @@ namespace swhost {
 
 // The attribute codes of OutSetting 8 and what the outputs make of them.
 enum AttributeCode : int32_t {
-    kAttributeUnderline = 2,
-    kAttributeBold = 3,
-    kAttributeItalic = 4,
+    kAttributeBold = 2,
+    kAttributeItalic = 3,
+    kAttributeUnderline = 4,
     kAttributeSuperscript = 10,
     kAttributeSubscript = 11,
 };
