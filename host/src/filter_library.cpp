@@ -69,15 +69,21 @@ void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 FilterLibrary FilterLibrary::Load(const std::string &path) {
     if (path.empty())
         throw FilterLoadError("no filter library path given");
-    // LoadLibrary searches the system folders for a bare name; a user naming
-    // a file means the file. It wants backslashes.
+    // LoadLibrary looks a name without a path up in the DLL search path and
+    // a relative path below each folder of it, the program's own first; a
+    // user naming a file means that file, so the name is made absolute from
+    // the current folder. It wants backslashes.
     std::string openPath = path;
     for (char &c : openPath)
         if (c == '/')
             c = '\\';
-    bool bare = openPath.find('\\') == std::string::npos && openPath.find(':') == std::string::npos;
-    if (bare)
-        openPath = ".\\" + openPath;
+    DWORD needed = GetFullPathNameA(openPath.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        std::string full(needed, '\0');
+        DWORD length = GetFullPathNameA(openPath.c_str(), needed, &full[0], nullptr);
+        if (length > 0 && length < needed)
+            openPath = full.substr(0, length);
+    }
     HMODULE handle = LoadLibraryA(openPath.c_str());
     if (handle == nullptr)
         throw FilterLoadError("cannot load filter library " + path + ": " + LastErrorText());

@@ -317,6 +317,8 @@ TEST(DocumentSource, StatementsAreTheBuilderCalls) {
          }},
         {"repeat 2\nshort-font 1\nend-repeat\nrepeat 1\ntext \"x\"\nend-repeat",
          [](DocumentBuilder &b) { b.ShortFont(1).ShortFont(1).Text("x"); }},
+        {"repeat 1000000\n  repeat 1000000\n    # nothing\n  end-repeat\nend-repeat\ntext \"x\"",
+         [](DocumentBuilder &b) { b.Text("x"); }},
     };
     for (const auto &c : cases) {
         DocumentBuilder expected;

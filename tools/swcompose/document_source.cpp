@@ -765,6 +765,9 @@ private:
     }
 
     void RunRepeat(const Statement &repeat) {
+        // Repeats holding no statement, however deep they nest, run nothing;
+        // looping through them would count to the product of their counts.
+        if (repeat.runs == 0) return;
         for (long long i = 1; i <= repeat.count; ++i) {
             try {
                 Run(repeat.body);

@@ -16,6 +16,11 @@
 
 #include "document_source.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 const char kUsage[] =
@@ -73,6 +78,13 @@ bool WriteAll(const std::string &path, const std::vector<uint8_t> &bytes) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    // The C runtime opens the standard streams in text mode: a document
+    // written to standard output would get a 0x0D before every 0x0A, and a
+    // source read from standard input would end at its first 0x1A.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::string sourcePath, outputPath;
     bool haveSource = false, haveOutput = false;
     for (int i = 1; i < argc; ++i) {
