@@ -61,7 +61,7 @@ private:
 };
 
 // Plain text: one line per paragraph, decoded to UTF-8 (see
-// docs/formats.md). Tabs are tab characters, or with expandTabs spaces up to
+// docs/format-text.md). Tabs are tab characters, or with expandTabs spaces up to
 // the next stop of the paragraph's ruler; fields are the placeholders
 // {page}, {date} and {time}.
 class TextSink : public DocumentCollector {
