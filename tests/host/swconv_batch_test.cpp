@@ -308,3 +308,29 @@ TEST(SwconvBatch, SharesAListOutThroughGnuParallel) {
 }
 
 } // namespace
+
+namespace {
+
+// The progress bar is drawn only on a terminal: `script` gives swconv one.
+TEST(SwconvBatch, DrawsProgressOnATerminalOnly) {
+    if (swtest::FindProgram("script").empty())
+        GTEST_SKIP() << "no script (Debian package bsdutils) to give swconv a terminal; not tested";
+    swtest::TempDir dir;
+    for (int n = 0; n < 5; ++n)
+        dir.Write("in/d" + std::to_string(n) + ".sw", Document(n));
+    const std::string run = std::string(SWTEST_SWCONV) + " -r -O " + dir.path() + "/out " + dir.path() + "/in";
+    swtest::ProcessResult shown = swtest::RunProcess({"/bin/sh", "-c", "script -qec '" + run + "' /dev/null"});
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_NE(shown.out.find("] 5/5 documents, "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(" left"), std::string::npos) << shown.out;
+
+    swtest::ProcessResult quiet =
+        swtest::RunProcess({"/bin/sh", "-c", "script -qec '" + run + " --force -q' /dev/null"});
+    EXPECT_EQ(quiet.exitStatus, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("documents"), std::string::npos) << quiet.out;
+    // Not a terminal: no bar, only the summary.
+    swtest::ProcessResult piped = Swconv({"-r", "--force", "-O", dir.path() + "/out", dir.path() + "/in"});
+    EXPECT_EQ(piped.err, "5 converted, 0 failed, 0 skipped\n");
+}
+
+} // namespace
