@@ -1,6 +1,7 @@
 // The html output: one standalone UTF-8 page rendered from the document
 // model (docs/format-html.md). The page holds no script and loads nothing;
 // every string from the document is escaped for the place it lands in.
+#include "render_common.h"
 #include "renderers.h"
 
 #include <cstdint>
@@ -97,53 +98,6 @@ std::string CssString(std::string_view utf8) {
         }
     }
     out += '"';
-    return out;
-}
-
-// The bytes of a UTF-8 sequence that starts with `lead`; 0 for a byte that
-// starts none.
-size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-// The user's input name may be any bytes; the page is UTF-8, so a byte that
-// starts no well-formed sequence becomes U+FFFD.
-std::string ValidUtf8(std::string_view bytes) {
-    std::string out;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        size_t length = SequenceLength(lead);
-        bool ok = length != 0 && i + length <= bytes.size();
-        for (size_t k = 1; ok && k < length; ++k) {
-            unsigned char byte = static_cast<unsigned char>(bytes[i + k]);
-            unsigned char low = 0x80, high = 0xBF;
-            if (k == 1 && lead == 0xE0)
-                low = 0xA0; // no overlong forms
-            if (k == 1 && lead == 0xED)
-                high = 0x9F; // no surrogates
-            if (k == 1 && lead == 0xF0)
-                low = 0x90;
-            if (k == 1 && lead == 0xF4)
-                high = 0x8F; // nothing above U+10FFFF
-            ok = byte >= low && byte <= high;
-        }
-        if (ok) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out += CharDecoder::kReplacement;
-            ++i;
-        }
-    }
     return out;
 }
 
@@ -422,7 +376,7 @@ void HtmlSink::Finish(const DocumentModel &model) {
     model_ = &model;
     // The input's own name, not the folders it was found in.
     std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
-    std::string title = baseName.empty() || inputName_ == "-" ? model.formatName : ValidUtf8(baseName);
+    std::string title = baseName.empty() || inputName_ == "-" ? model.formatName : ValidUtf8(baseName); // the user's name may be any bytes
     if (title.empty())
         title = "document";
 

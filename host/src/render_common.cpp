@@ -91,6 +91,21 @@ CodePoint DecodeUtf8(std::string_view text, size_t at) {
     return {value, length};
 }
 
+std::string ValidUtf8(std::string_view bytes) {
+    std::string out;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = DecodeUtf8(bytes, at).length;
+        if (length == 0) {
+            out += CharDecoder::kReplacement;
+            ++at;
+        } else {
+            out.append(bytes, at, length);
+            at += length;
+        }
+    }
+    return out;
+}
+
 void AppendJsonString(std::string &out, std::string_view text) {
     static const char kDigits[] = "0123456789abcdef";
     out += '"';

@@ -30,6 +30,8 @@ struct CodePoint {
     size_t length;
 };
 CodePoint DecodeUtf8(std::string_view text, size_t at);
+// `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
 
 // `text` between double quotes, as JSON writes a string: '"' and '\' with a
 // backslash, control characters as \u00XX, a byte that is not part of
