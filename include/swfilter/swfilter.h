@@ -113,30 +113,89 @@ typedef struct TabStopRecord {
  * entry VwDoSpecial. */
 enum SwRoutineNumber {
     SW_OUT_CHAR = 1,              /* (code 0..255)                           */
-    SW_OUT_SPECIAL = 2,           /* (code): 1 tab, 3 codes E8/E9, 4 ahead of
-                                     a structural break, 6 space, 8 page
-                                     number, 9 date, 10 time                 */
+    SW_OUT_SPECIAL = 2,           /* (code): an SwSpecialCode                */
     SW_OUT_CHAR_SIZE = 3,         /* (size word / 5)                         */
     SW_OUT_TAB_STOP = 4,          /* (const TabStopRecord *)                 */
-    SW_OUT_BREAK = 5,             /* (kind: 2 at the end of the document, else
-                                     1, then 0) -> 0 go on, else stop         */
+    SW_OUT_BREAK = 5,             /* (SwBreakKind, 0) -> 0 go on, else stop */
     SW_OUT_SECTION_START = 18,    /* (0, 0, 0)                               */
     SW_OUT_FONT_CHANGE = 31,      /* (font number)                           */
-    SW_OUT_SPACING = 33,          /* (3, line spacing in twips, 0, 0)        */
+    SW_OUT_SPACING = 33,          /* (SW_SPACING_LINE, spacing in twips, 0, 0) */
     SW_OUT_FONT_TABLE_START = 34, /* ()                                      */
     SW_OUT_FONT_TABLE_ENTRY = 35, /* (font number, 1, const char *name)      */
     SW_OUT_FONT_TABLE_END = 36,   /* ()                                      */
-    SW_OUT_SETTING = 99           /* (selector, a, b, c): (8, attribute code,
-                                     1 on / 0 off, 0); (12, alignment 1..4,
-                                     0, 0); (13, 0, 0, indent in twips);
+    SW_OUT_SETTING = 99           /* (selector, a, b, c): (8, SwAttributeCode,
+                                     1 on / 0 off, 0); (12, SwAlignment, 0,
+                                     0); (13, 0, 0, indent in twips);
                                      (21, 0, 0, 0) before a ruler's tab stops,
                                      (23, 0, 0, 0) after them                */
 };
 
-/* Attribute codes of OutSetting selector 8. */
+/* Codes of OutSpecial. */
+enum SwSpecialCode {
+    SW_SPECIAL_TAB = 1,            /* a tab: the text goes on at the next stop */
+    SW_SPECIAL_MARK = 3,           /* body codes E8 and E9                     */
+    SW_SPECIAL_PARAGRAPH_END = 4,  /* the coming break ends a paragraph (EA
+                                      outside line mode, F2, an extra break) */
+    SW_SPECIAL_SPACE = 6,          /* a space byte of the body                 */
+    SW_SPECIAL_PAGE_NUMBER = 8,    /* fields of header and footer text         */
+    SW_SPECIAL_DATE = 9,
+    SW_SPECIAL_TIME = 10
+};
+
+/* Kinds of OutBreak, its first argument. */
+enum SwBreakKind {
+    SW_BREAK_LINE = 1,             /* a line ends                              */
+    SW_BREAK_END_OF_DOCUMENT = 2   /* after the end-of-document code           */
+};
+
+/* Attribute codes of OutSetting selector 8, and the faces they stand for. */
 enum SwAttributeCode {
-    SW_ATTR_CODE_2 = 2, SW_ATTR_CODE_3 = 3, SW_ATTR_CODE_4 = 4,
-    SW_ATTR_CODE_10 = 10, SW_ATTR_CODE_11 = 11
+    SW_ATTR_BOLD = 2,
+    SW_ATTR_ITALIC = 3,
+    SW_ATTR_UNDERLINE = 4,
+    SW_ATTR_SUPERSCRIPT = 10,
+    SW_ATTR_SUBSCRIPT = 11,
+    /* The names of earlier releases. */
+    SW_ATTR_CODE_2 = SW_ATTR_BOLD, SW_ATTR_CODE_3 = SW_ATTR_ITALIC, SW_ATTR_CODE_4 = SW_ATTR_UNDERLINE,
+    SW_ATTR_CODE_10 = SW_ATTR_SUPERSCRIPT, SW_ATTR_CODE_11 = SW_ATTR_SUBSCRIPT
+};
+
+/* The filter's character state is a byte of attribute bits; a change of it
+ * is announced as OutSetting (8, code, 1 on / 0 off, 0) per changed bit, in
+ * the order of this table (bit 0x80 announces two codes). Bits 0x02 and 0x01
+ * have no code. Every VwStreamRead call opens by announcing the change from
+ * all bits set (0xFF) to the current bits, so a host that counts switches
+ * starts each call's counts from the table's codes all on.
+ *
+ *   order  bit   code
+ *   1      0x10  SW_ATTR_ITALIC
+ *   2      0x20  SW_ATTR_BOLD
+ *   3      0x40  SW_ATTR_UNDERLINE
+ *   4      0x80  SW_ATTR_UNDERLINE
+ *   5      0x80  SW_ATTR_BOLD
+ *   6      0x08  SW_ATTR_SUBSCRIPT
+ *   7      0x04  SW_ATTR_SUPERSCRIPT
+ *
+ * SW_ATTRIBUTE_ANNOUNCEMENTS(X) expands X(bit, code) once per row, in order. */
+#define SW_ATTRIBUTE_ANNOUNCEMENTS(X) \
+    X(0x10, SW_ATTR_ITALIC) \
+    X(0x20, SW_ATTR_BOLD) \
+    X(0x40, SW_ATTR_UNDERLINE) \
+    X(0x80, SW_ATTR_UNDERLINE) \
+    X(0x80, SW_ATTR_BOLD) \
+    X(0x08, SW_ATTR_SUBSCRIPT) \
+    X(0x04, SW_ATTR_SUPERSCRIPT)
+
+/* The one selector of OutSpacing: (SW_SPACING_LINE, line spacing in twips,
+ * 0, 0). */
+#define SW_SPACING_LINE 3
+
+/* Alignment codes of OutSetting selector 12. */
+enum SwAlignment {
+    SW_ALIGN_LEFT = 1,
+    SW_ALIGN_RIGHT = 2,
+    SW_ALIGN_CENTRE = 3,
+    SW_ALIGN_JUSTIFY = 4
 };
 
 /* OutSetting selectors. */
