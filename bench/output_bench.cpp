@@ -7,7 +7,7 @@
 #include <swhost/batch.h>
 #include <swhost/convert.h>
 #include <swhost/filter_library.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <string>
 #include <vector>

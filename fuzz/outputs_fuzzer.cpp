@@ -8,13 +8,13 @@
 #include "swfilter/swfilter.h"
 #include "swhost/convert.h"
 #include "swhost/filter_library.h"
-#include "swhost/sinks.h"
+#include "swhost/writers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     static const swhost::FilterLibrary filter = swhost::FilterLibrary::FromEntryPoint(&VwGetRtns);
     const std::vector<uint8_t> document(data + 1, data + size);
-    swhost::SinkOptions sinkOptions;
+    swhost::OutputOptions sinkOptions;
     sinkOptions.encoding = swhost::Encodings()[data[0] % swhost::Encodings().size()].encoding;
     sinkOptions.expandTabs = (data[0] & 0x04) != 0;
     sinkOptions.input.name = "fuzz\x01<\"&.sw";

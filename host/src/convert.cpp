@@ -1,36 +1,49 @@
 #include "swhost/convert.h"
 
+#include "swhost/document.h"
 #include "swhost/host_file.h"
+#include "swhost/trace.h"
 
 #include <sstream>
 #include <utility>
 
 namespace swhost {
 
+DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputFormat format,
+                        const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out) {
+    if (format == OutputFormat::kTrace) {
+        TraceWriter trace(out);
+        return Drive(filter, file, trace, options);
+    }
+    LineAssembler assembler(TextEncodingFor(format, outputOptions.encoding), MakeWriter(format, out, outputOptions));
+    return Drive(filter, file, assembler, options);
+}
+
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                   const DriveOptions &options, const SinkOptions &sinkOptions) {
+                   const DriveOptions &options, const OutputOptions &outputOptions) {
     MemoryHostFile file(std::move(bytes));
+    file.KeepLog(false);
     std::ostringstream out;
-    std::unique_ptr<Sink> sink = MakeSink(format, out, sinkOptions);
     Conversion conversion;
-    conversion.result = Drive(filter, file.get(), *sink, options);
+    conversion.result = ConvertFile(filter, file.get(), format, outputOptions, options, out);
     conversion.output = std::move(out).str();
     return conversion;
 }
 
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
-                         const SinkOptions &sinkOptions, const DriveOptions &options, std::ostream &out) {
-    SinkOptions withFacts = sinkOptions;
+                         const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out) {
+    if (FormatInfo(format).showsDigest && input.facts.sha256.empty())
+        DigestInput(input);
+    OutputOptions withFacts = outputOptions;
     withFacts.input = input.facts;
-    std::unique_ptr<Sink> sink = MakeSink(format, out, withFacts);
-    return Drive(filter, input.file->get(), *sink, options);
+    return ConvertFile(filter, input.file->get(), format, withFacts, options, out);
 }
 
 namespace {
 
 std::string ConvertOrThrow(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                           const DriveOptions &options, const SinkOptions &sinkOptions = {}) {
-    Conversion conversion = Convert(filter, std::move(bytes), format, options, sinkOptions);
+                           const DriveOptions &options, const OutputOptions &outputOptions = {}) {
+    Conversion conversion = Convert(filter, std::move(bytes), format, options, outputOptions);
     if (!conversion.result.ok())
         throw DriveError(conversion.result.error, conversion.result);
     return std::move(conversion.output);
@@ -47,8 +60,8 @@ std::string TextOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, cons
 }
 
 std::string OutputOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                     const SinkOptions &sinkOptions, const DriveOptions &options) {
-    return ConvertOrThrow(filter, std::move(bytes), format, options, sinkOptions);
+                     const OutputOptions &outputOptions, const DriveOptions &options) {
+    return ConvertOrThrow(filter, std::move(bytes), format, options, outputOptions);
 }
 
 } // namespace swhost

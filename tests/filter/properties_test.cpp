@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core_trace_helpers.h"
+#include <swhost/trace.h>
 #include "document_source.h"
 
 namespace {
@@ -263,6 +264,7 @@ public:
         trace_.Revisit(index);
         Move();
     }
+    void EndDocument() override { trace_.EndDocument(); }
 
 private:
     void Move() {
@@ -271,7 +273,7 @@ private:
         file_.MoveTo(places[moves_++ % 4]);
     }
 
-    swhost::TraceSink trace_;
+    swhost::TraceWriter trace_;
     swhost::MemoryHostFile &file_;
     unsigned moves_ = 0;
 };

@@ -2,7 +2,7 @@
 // the text output built on them, driven by calls made directly.
 #include <swhost/code_page.h>
 #include <swhost/document_model.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include "sink_calls.h"
 
@@ -58,11 +58,11 @@ TEST(DocumentCollector, SplitsSpansAtStyleChangesAndCountsAttributeSwitches) {
     EXPECT_EQ(spans[1].style, (swhost::CharStyle{3, 20, swhost::AttributeBit(4)}));
     EXPECT_EQ(spans[2].text, "e");
     EXPECT_EQ(spans[2].style, (swhost::CharStyle{3, 24, swhost::AttributeBit(4)}));
-    EXPECT_EQ(spans[3].kind, Span::Kind::kTab);
+    EXPECT_EQ(spans[3].kind, swhost::ItemKind::kTab);
     EXPECT_EQ(spans[3].style.attributes, 0u);
-    EXPECT_EQ(spans[4].kind, Span::Kind::kField);
-    EXPECT_EQ(spans[4].code, swhost::kFieldPageNumber);
-    EXPECT_EQ(spans[5].kind, Span::Kind::kMark);
+    EXPECT_EQ(spans[4].kind, swhost::ItemKind::kField);
+    EXPECT_EQ(spans[4].code, SW_SPECIAL_PAGE_NUMBER);
+    EXPECT_EQ(spans[5].kind, swhost::ItemKind::kMark);
     EXPECT_EQ(spans[6].text, "f");
 }
 
@@ -87,7 +87,7 @@ TEST(DocumentCollector, ParagraphStyleIsTheOneInForceAtItsFirstSpan) {
     });
     ASSERT_EQ(model.paragraphs.size(), 3u);
     const swhost::Paragraph &first = model.paragraphs[0];
-    EXPECT_EQ(first.style.alignment, swhost::kAlignCentre);
+    EXPECT_EQ(first.style.alignment, SW_ALIGN_CENTRE);
     EXPECT_EQ(first.style.lineSpacingTw, 240);
     ASSERT_EQ(first.style.tabStops.size(), 2u);
     EXPECT_EQ(first.style.tabStops[1].kind, 4);
@@ -96,7 +96,7 @@ TEST(DocumentCollector, ParagraphStyleIsTheOneInForceAtItsFirstSpan) {
     const swhost::Paragraph &second = model.paragraphs[1];
     EXPECT_TRUE(second.empty());
     EXPECT_TRUE(second.hardBreak);
-    EXPECT_EQ(second.style.alignment, swhost::kAlignRight);
+    EXPECT_EQ(second.style.alignment, SW_ALIGN_RIGHT);
     EXPECT_EQ(second.style.lineSpacingTw, 480);
     EXPECT_EQ(second.style.indentTw, -720);
     EXPECT_EQ(model.paragraphs[2].spans[0].text, "x");
@@ -189,7 +189,7 @@ TEST(CharDecoder, NamesRoundTrip) {
     EXPECT_EQ(swhost::Encodings().front().encoding, Encoding::kCp437);
 }
 
-std::string TextOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
+std::string TextOfCalls(const std::function<void(Sink &)> &calls, const swhost::OutputOptions &options = {}) {
     return swtest::OutputOfCalls(swhost::OutputFormat::kText, calls, options);
 }
 
@@ -217,17 +217,17 @@ TEST(TextSink, WritesLinesWithTabsFieldsAndDecodedCharacters) {
         s.StreamReadReturned(65535);
     };
     EXPECT_EQ(TextOfCalls(calls), "To:\tCaf\u00E9\t{page}\n\n{date}{time}\n");
-    swhost::SinkOptions expand;
+    swhost::OutputOptions expand;
     expand.expandTabs = true;
     // Stops at columns 10 and 30; "To:" is 3 columns, "Café" ends at 14.
     EXPECT_EQ(TextOfCalls(calls, expand), "To:       Caf\u00E9                {page}\n\n{date}{time}\n");
-    swhost::SinkOptions raw;
+    swhost::OutputOptions raw;
     raw.encoding = Encoding::kRaw;
     EXPECT_EQ(TextOfCalls(calls, raw), "To:\tCaf\x82\t{page}\n\n{date}{time}\n");
 }
 
 TEST(TextSink, ATabBeyondTheLastStopIsOneSpace) {
-    swhost::SinkOptions expand;
+    swhost::OutputOptions expand;
     expand.expandTabs = true;
     EXPECT_EQ(TextOfCalls(
                   [](Sink &s) {

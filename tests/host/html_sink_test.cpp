@@ -7,7 +7,7 @@
 #include "sink_calls.h"
 
 #include <swhost/convert.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ void Stops(Sink &sink, std::initializer_list<TabStopRecord> stops) {
     sink.OutSetting(23, 0, 0, 0);
 }
 
-std::string HtmlOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
+std::string HtmlOfCalls(const std::function<void(Sink &)> &calls, const swhost::OutputOptions &options = {}) {
     return swtest::OutputOfCalls(swhost::OutputFormat::kHtml, calls, options);
 }
 
@@ -71,7 +71,7 @@ TEST(HtmlSink, WritesAStandalonePageWhereTheDocumentsStringsAreInert) {
     FileInfo info;
     std::memset(&info, 0, sizeof info);
     std::strcpy(info.formatName, "Smart\"Ware<");
-    swhost::SinkOptions options;
+    swhost::OutputOptions options;
     options.encoding = swhost::Encoding::kRaw; // read as latin1 in a UTF-8 page
     options.input.name = "memo <1>\xFF.sw";
     std::string html = HtmlOfCalls(
@@ -126,7 +126,7 @@ TEST(HtmlSink, TitleIsTheInputNameInUtf8OrElseTheFormatName) {
         {"", "SmartWare II"},
     };
     for (const auto &c : cases) {
-        swhost::SinkOptions options;
+        swhost::OutputOptions options;
         options.input.name = c.inputName;
         std::string html = HtmlOfCalls([&](Sink &s) { s.FileInfoWritten(info, false); }, options);
         EXPECT_NE(html.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.title;
@@ -164,9 +164,9 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              swtest::SendText(s, "plain");
              s.OutBreak(1, 0);
          },
-         "<p><span class=\"f3 sz21\"><b><i>bi</i></b></span><span class=\"f3 sz21\"><b><i><u>u</u></i></b></span>"
-         "<span class=\"f3 sz21\"><sup>up</sup></span><span class=\"f3 sz21\"><sub>down</sub></span>"
-         "<span class=\"sz21\">plain</span></p>\n"},
+         "<p><span class=\"f3\" style=\"font-size:10.5pt\"><b><i>bi</i></b></span><span class=\"f3\" style=\"font-size:10.5pt\"><b><i><u>u</u></i></b></span>"
+         "<span class=\"f3\" style=\"font-size:10.5pt\"><sup>up</sup></span><span class=\"f3\" style=\"font-size:10.5pt\"><sub>down</sub></span>"
+         "<span style=\"font-size:10.5pt\">plain</span></p>\n"},
         {"sizes in points, fractional ones too; no size, no class",
          [](Sink &s) {
              s.OutCharSize(17);
@@ -175,7 +175,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              swtest::SendText(s, "b");
              s.OutBreak(1, 0);
          },
-         "<p><span class=\"sz17\">a</span>b</p>\n"},
+         "<p><span style=\"font-size:8.5pt\">a</span>b</p>\n"},
         {"alignment classes; left and unknown codes need none",
          [](Sink &s) {
              for (int32_t alignment : {2, 3, 4, 1, 7}) {
@@ -214,9 +214,9 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutSpecial(10);
              s.OutBreak(1, 0);
          },
-         "<p><span class=\"sz20\">p. <span class=\"field\" data-field=\"page\">#</span>"
+         "<p><span style=\"font-size:10pt\">p. <span class=\"field\" data-field=\"page\">#</span>"
          "<span class=\"mark\" data-code=\"3\"></span><span class=\"field\" data-field=\"date\">[date]</span></span>"
-         "<span class=\"sz20\"><b><span class=\"field\" data-field=\"time\">[time]</span></b></span></p>\n"},
+         "<span style=\"font-size:10pt\"><b><span class=\"field\" data-field=\"time\">[time]</span></b></span></p>\n"},
         {"empty paragraphs keep a line; hard ends are marked",
          [](Sink &s) {
              s.OutBreak(1, 0);
@@ -239,7 +239,9 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
             swtest::SendText(s, "x");
         }
     });
-    EXPECT_NE(sized.find(".sz17 { font-size: 8.5pt; }\n.sz24 { font-size: 12pt; }\n</style>"), std::string::npos)
+    // Sizes are set on the runs, since the head is written before the first line.
+    EXPECT_EQ(BodyOf(sized), "<p><span style=\"font-size:12pt\">x</span><span style=\"font-size:8.5pt\">x</span>"
+                             "<span style=\"font-size:12pt\">x</span>x</p>\n")
         << sized;
 }
 
@@ -340,17 +342,17 @@ TEST(HtmlSink, ConvertsADocumentThroughTheFilterAlikeEveryTime) {
     EXPECT_EQ(BodyOf(html),
               "<div class=\"tab-block centre\">\n<p style=\"text-indent:36pt;line-height:24pt;\" "
               "data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:36pt\">"
-              "<span class=\"sz20\">To:</span></span><span class=\"tab\">\t</span>"
-              "<span class=\"f3 sz24\"><b><u>x&amp;y</u></b></span></p>\n</div>\n"
+              "<span style=\"font-size:10pt\">To:</span></span><span class=\"tab\">\t</span>"
+              "<span class=\"f3\" style=\"font-size:12pt\"><b><u>x&amp;y</u></b></span></p>\n</div>\n"
               "<p class=\"align-right\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\">"
-              "<span class=\"f1 sz20\">right</span></p>\n");
+              "<span class=\"f1\" style=\"font-size:10pt\">right</span></p>\n");
     ExpectInert(html);
 
     swtest::TempDir dir;
     std::string path = dir.Write("memo.sw", std::string(bytes.begin(), bytes.end()));
     swtest::ProcessResult swconv = swtest::RunProcess({SWTEST_SWCONV, "--to", "html", path});
     EXPECT_EQ(swconv.exitStatus, 0) << swconv.err;
-    swhost::SinkOptions named;
+    swhost::OutputOptions named;
     named.input.name = path;
     EXPECT_EQ(swconv.out, swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml, named));
     EXPECT_NE(swconv.out.find("<title>memo.sw</title>"), std::string::npos);

@@ -7,7 +7,7 @@
 
 #include <swhost/code_page.h>
 #include <swhost/convert.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace {
 using swhost::Encoding;
 using swhost::Sink;
 
-std::string JsonOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options = {}) {
+std::string JsonOfCalls(const std::function<void(Sink &)> &calls, const swhost::OutputOptions &options = {}) {
     return swtest::OutputOfCalls(swhost::OutputFormat::kJson, calls, options);
 }
 
@@ -61,7 +61,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
         s.OutBreak(2, 0);
         s.StreamReadReturned(65535);
     };
-    swhost::SinkOptions options;
+    swhost::OutputOptions options;
     // A file name need not be UTF-8, and may hold control characters: the
     // lone 0xE9 becomes U+FFFD, the well-formed C3 A9 stays é.
     options.input = {"dir/memo \"q\"\n\xE9\xC3\xA9.sw", 1234, "00ff"};
@@ -103,7 +103,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
               std::string::npos);
     EXPECT_NE(JsonOfCalls(calls).find("\"input\": null,"), std::string::npos);
     // raw has no Unicode form: the strings are read as latin1.
-    swhost::SinkOptions raw;
+    swhost::OutputOptions raw;
     raw.encoding = Encoding::kRaw;
     EXPECT_NE(JsonOfCalls(calls, raw).find("\"encoding\": \"latin1\","), std::string::npos);
 
@@ -143,7 +143,7 @@ TEST(JsonSink, ARealParserReadsEveryCharacterUnderEveryEncoding) {
     const swhost::FilterLibrary filter = LoadFilter();
     for (const swhost::EncodingInfo &encoding : swhost::Encodings()) {
         SCOPED_TRACE(encoding.name);
-        swhost::SinkOptions options;
+        swhost::OutputOptions options;
         options.encoding = encoding.encoding;
         const std::string json = swhost::OutputOf(filter, builder.Build(), swhost::OutputFormat::kJson, options);
         std::optional<swtest::ProcessResult> python = swtest::RunPython(kReadBack, json);

@@ -7,7 +7,7 @@
 
 #include <swhost/convert.h>
 #include <swhost/document_model.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ using swhost::AttributeSet;
 using swhost::Encoding;
 using swhost::Sink;
 
-constexpr AttributeSet kBold = AttributeBit(swhost::kAttributeBold);
-constexpr AttributeSet kItalic = AttributeBit(swhost::kAttributeItalic);
-constexpr AttributeSet kUnderline = AttributeBit(swhost::kAttributeUnderline);
-constexpr AttributeSet kSuper = AttributeBit(swhost::kAttributeSuperscript);
-constexpr AttributeSet kSub = AttributeBit(swhost::kAttributeSubscript);
+constexpr AttributeSet kBold = AttributeBit(SW_ATTR_BOLD);
+constexpr AttributeSet kItalic = AttributeBit(SW_ATTR_ITALIC);
+constexpr AttributeSet kUnderline = AttributeBit(SW_ATTR_UNDERLINE);
+constexpr AttributeSet kSuper = AttributeBit(SW_ATTR_SUPERSCRIPT);
+constexpr AttributeSet kSub = AttributeBit(SW_ATTR_SUBSCRIPT);
 
 void SwitchAttributes(Sink &sink, AttributeSet from, AttributeSet to) {
     for (int32_t code = 0; code < 32; ++code)
@@ -37,7 +37,7 @@ void SwitchAttributes(Sink &sink, AttributeSet from, AttributeSet to) {
 }
 
 std::string MarkdownOfCalls(const std::function<void(Sink &)> &calls, Encoding encoding = Encoding::kCp437) {
-    swhost::SinkOptions options;
+    swhost::OutputOptions options;
     options.encoding = encoding;
     return swtest::OutputOfCalls(swhost::OutputFormat::kMarkdown, calls, options);
 }
@@ -188,7 +188,7 @@ TEST(MarkdownSink, PlacesEmphasisSoThatItParses) {
 struct LineSpec {
     std::string text;
     bool hardBreak = false;
-    int32_t alignment = swhost::kAlignLeft;
+    int32_t alignment = SW_ALIGN_LEFT;
 };
 
 TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
@@ -204,7 +204,7 @@ TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
         {"a hard break ends a paragraph", {{"a", true}, {"b"}}, "a\n\nb\n"},
         {"an empty hard line", {{"a"}, {"", true}, {"b"}}, "a\n\nb\n"},
         // Markdown shows no alignment: a change of it is no paragraph end.
-        {"a change of alignment", {{"a"}, {"b", false, swhost::kAlignCentre}}, "a\\\nb\n"},
+        {"a change of alignment", {{"a"}, {"b", false, SW_ALIGN_CENTRE}}, "a\\\nb\n"},
         {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\\\nx\n"},
         {"nothing at all", {}, ""},
     };

@@ -7,7 +7,7 @@
 
 #include <swhost/convert.h>
 #include <swhost/document_model.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 using swhost::Sink;
 
-std::string PandocOfCalls(const std::function<void(Sink &)> &calls, const swhost::SinkOptions &options) {
+std::string PandocOfCalls(const std::function<void(Sink &)> &calls, const swhost::OutputOptions &options) {
     return swtest::OutputOfCalls(swhost::OutputFormat::kPandoc, calls, options);
 }
 
@@ -103,7 +103,7 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         swtest::SendText(s, " \t");
         s.OutBreak(1, 0);
     };
-    swhost::SinkOptions options;
+    swhost::OutputOptions options;
     options.input.name = "letters/my memo.sw";
     const std::string json = PandocOfCalls(calls, options);
     std::optional<swtest::ProcessResult> outline = swtest::RunPython(kOutline, json);

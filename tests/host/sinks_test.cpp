@@ -1,5 +1,6 @@
 // The trace and text sinks, called directly.
-#include <swhost/sinks.h>
+#include <swhost/trace.h>
+#include <swhost/writers.h>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,9 @@ using swhost::Sink;
 
 std::string TraceOfCalls(const std::function<void(Sink &)> &calls) {
     std::ostringstream out;
-    swhost::TraceSink sink(out);
+    swhost::TraceWriter sink(out);
     calls(sink);
+    sink.EndDocument();
     return out.str();
 }
 

@@ -169,7 +169,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             *error = "unknown encoding '" + std::string(value) + "' (use " + EncodingNames() + ")";
             return false;
         }
-        line->sink.encoding = *encoding;
+        line->outputOptions.encoding = *encoding;
     } else if (name == "output") {
         if (!needsText("a file name"))
             return false;
@@ -212,7 +212,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
         }
         line->drive.breakValue = *breakValue;
     } else if (name == "expand-tabs") {
-        line->sink.expandTabs = true;
+        line->outputOptions.expandTabs = true;
     } else if (name == "recursive") {
         line->recursive = true;
     } else if (name == "force") {

@@ -3,7 +3,7 @@
 #define SWCONV_COMMAND_LINE_H
 
 #include <swhost/drive.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <string>
 #include <vector>
@@ -28,7 +28,7 @@ enum class Action { kConvert, kInfo, kHelp, kVersion, kListFormats, kListEncodin
 struct CommandLine {
     Action action = Action::kConvert;
     swhost::OutputFormat format = swhost::OutputFormat::kText;
-    swhost::SinkOptions sink;
+    swhost::OutputOptions outputOptions;
     swhost::DriveOptions drive;
     std::string library;             // empty: the default beside the executable
     std::vector<std::string> inputs; // "-" is standard input; none given: "-"

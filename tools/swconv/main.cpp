@@ -7,7 +7,7 @@
 #include <swhost/filter_info.h>
 #include <swhost/filter_library.h>
 #include <swhost/input.h>
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 #ifndef _WIN32
 #include <swhost/batch.h>
 #include <swhost/output_file.h>
@@ -103,7 +103,7 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         } catch (const swhost::HostFileError &failure) {
             return Fail(swconv::kExitInput, failure.what());
         }
-        swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, line.sink, drive, *out);
+        swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, line.outputOptions, drive, *out);
         if (!result.ok()) {
             std::string shown = name == "-" ? "standard input" : name;
             return Fail(StatusOf(result), shown + ": " + result.error);
@@ -171,7 +171,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     swconv::ProgressBar bar(!line.quiet && isatty(STDERR_FILENO));
     swhost::BatchOptions options;
     options.format = line.format;
-    options.sink = line.sink;
+    options.output = line.outputOptions;
     options.drive = line.drive;
     options.jobs = line.jobs != 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.overwrite = line.force;
@@ -249,7 +249,7 @@ int Run(int argc, char **argv) {
     }
     try {
         // Made once here, so that an encoding the system lacks is one clear error.
-        swhost::CharDecoder check(line.sink.encoding);
+        swhost::CharDecoder check(line.outputOptions.encoding);
     } catch (const std::runtime_error &failure) {
         return Fail(swconv::kExitUsage, failure.what());
     }

@@ -8,7 +8,7 @@
 #include "swhost/drive.h"
 #include "swhost/filter_library.h"
 #include "swhost/output_file.h"
-#include "swhost/sinks.h"
+#include "swhost/writers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -84,7 +84,7 @@ struct BatchProgress {
 
 struct BatchOptions {
     OutputFormat format = OutputFormat::kText;
-    SinkOptions sink;
+    OutputOptions output;
     DriveOptions drive;
     unsigned jobs = 1;
     bool overwrite = false;    // replace outputs that exist

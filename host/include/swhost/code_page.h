@@ -40,20 +40,31 @@ inline Encoding UnicodeEncodingFor(Encoding encoding) {
 class CharDecoder {
 public:
     // Throws std::runtime_error when the system cannot convert the encoding.
+    // The table of each encoding is made once per process and copied.
     explicit CharDecoder(Encoding encoding);
 
-    std::string_view Decode(int32_t code) const {
-        if (code < 0 || code > 0xFF)
-            return kReplacement;
-        return table_[static_cast<size_t>(code)];
+    // A character as UTF-8: `size` bytes of `bytes` (at most 3; the fourth
+    // is 0, so the four can be copied as one).
+    struct Glyph {
+        char bytes[4];
+        uint8_t size;
+        std::string_view view() const { return std::string_view(bytes, size); }
+    };
+    const Glyph &GlyphOf(int32_t code) const {
+        return glyphs_[static_cast<uint32_t>(code) < 0x100 ? static_cast<uint32_t>(code) : kReplacementIndex];
     }
+    std::string_view Decode(int32_t code) const { return GlyphOf(code).view(); }
     Encoding encoding() const { return encoding_; }
 
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 private:
+    static constexpr uint32_t kReplacementIndex = 0x100;
+    struct Table;
+    static const Table &TableOf(Encoding encoding);
+
     Encoding encoding_;
-    std::array<std::string, 256> table_;
+    std::array<Glyph, 0x101> glyphs_;
 };
 
 // `bytes` decoded character by character, as CharDecoder does (font names).

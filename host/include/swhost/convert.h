@@ -13,7 +13,7 @@
 #include "swhost/drive.h"
 #include "swhost/filter_library.h"
 #include "swhost/input.h"
-#include "swhost/sinks.h"
+#include "swhost/writers.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -29,13 +29,19 @@ struct Conversion {
 
 // Drives `bytes` (through a MemoryHostFile) into a sink of `format`.
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                   const DriveOptions &options = {}, const SinkOptions &sinkOptions = {});
+                   const DriveOptions &options = {}, const OutputOptions &outputOptions = {});
 
-// An opened input into `out`, in `format`; the sink learns the input's
-// facts. A failure of the filter comes back in the result; one of `out`
-// shows in the stream's state.
+// The document in `file` into `out`, in `format`, written as the filter's
+// calls arrive.
+DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputFormat format,
+                        const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out);
+
+// An opened input into `out`, in `format`; the writer learns the input's
+// facts (its digest is computed first where the format shows it). A failure
+// of the filter comes back in the result; one of `out` shows in the
+// stream's state.
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
-                         const SinkOptions &sinkOptions, const DriveOptions &options, std::ostream &out);
+                         const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out);
 
 // Thrown by TraceOf and TextOf when the drive does not end normally.
 class DriveError : public std::runtime_error {
@@ -53,7 +59,7 @@ std::string TextOf(const FilterLibrary &filter, std::vector<uint8_t> bytes,
                    const DriveOptions &options = {});
 // `bytes` in any format; throws DriveError like TraceOf.
 std::string OutputOf(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
-                     const SinkOptions &sinkOptions = {}, const DriveOptions &options = {});
+                     const OutputOptions &outputOptions = {}, const DriveOptions &options = {});
 
 } // namespace swhost
 

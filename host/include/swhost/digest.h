@@ -1,20 +1,27 @@
-// SHA-256 of a byte stream, for outputs that identify their input.
+// SHA-256 of a byte stream, for outputs that identify their input. The
+// system's implementation does the work (OpenSSL's libcrypto; CNG on
+// Windows), with the processor's SHA instructions where it has them.
 #ifndef SWHOST_DIGEST_H
 #define SWHOST_DIGEST_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace swhost {
 
-// Feed the bytes in any number of Update calls; Hex gives the digest of all
-// bytes so far and may be called at any point, Update may follow it.
+// Feed the bytes in any number of Update calls; Digest and Hex give the
+// digest of all bytes so far and may be called at any point, Update may
+// follow them.
 class Sha256 {
 public:
     Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
 
     void Update(const void *data, size_t size);
     void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
@@ -24,12 +31,8 @@ public:
     std::string Hex() const;
 
 private:
-    void Compress(const uint8_t *block);
-
-    std::array<uint32_t, 8> state_;
-    std::array<uint8_t, 64> pending_{}; // bytes of a block not yet compressed
-    size_t pendingSize_ = 0;
-    uint64_t totalBytes_ = 0;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace swhost

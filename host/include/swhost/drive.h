@@ -56,6 +56,9 @@ struct DriveResult {
 // released and the exception is rethrown.
 DriveResult Drive(const FilterLibrary &filter, HostFile *file, Sink &sink,
                   const DriveOptions &options = {});
+// The line assembler (swhost/document.h) and the trace writer
+// (swhost/trace.h) have overloads of their own, which call them as their own
+// types: no virtual call per routine call.
 
 } // namespace swhost
 

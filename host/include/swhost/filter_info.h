@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace swhost {
@@ -36,6 +37,11 @@ FilterInfo ReadFilterInfo(const FilterLibrary &filter);
 
 // The report of `swconv --info`: one "label: value" line per item.
 std::string DescribeFilterInfo(const FilterInfo &info);
+
+// Bytes the filter hands over (names, stamps) shown as text, as the trace
+// shows them inside its quotes: bytes 0x20..0x7E stand for themselves
+// except '"' and '\', every other byte is \xHH (lowercase).
+std::string EscapeTraceName(std::string_view bytes);
 
 } // namespace swhost
 

@@ -28,9 +28,15 @@ public:
 // origin, or a result below 0 or above 0xFFFFFFFF, fails. Seeking past the
 // end is allowed; reads there deliver 0. Every status is 0 or 1 (failure).
 
-// A HostFile over a file descriptor; reads deliver what one read() gives.
+// A HostFile over a file descriptor. Over a descriptor that can seek (a
+// file), the filter's small reads are served from a large buffer, filled at
+// the position the filter reads from: the bytes, positions and results are
+// those of reading the file itself, in few system calls. Over one that
+// cannot (a pipe), reads deliver what one read() gives.
 class PosixHostFile {
 public:
+    static constexpr size_t kBufferSize = 256 * 1024;
+
     // Opens `path` read-only. Throws HostFileError, also for a directory.
     static std::unique_ptr<PosixHostFile> Open(const std::string &path);
     // Takes over an open descriptor (closed by the destructor).
@@ -41,14 +47,21 @@ public:
 
     HostFile *get() { return &ops_; }
     int fd() const { return fd_; }
+    // Reads through the buffer (the descriptor can seek).
+    bool buffered() const { return buffer_ != nullptr; }
 
 private:
     static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered);
     static int32_t SW_CALL Seek(HostFile *self, int32_t origin, uint32_t position);
     static int32_t SW_CALL Tell(HostFile *self, uint32_t *position);
+    bool Refill();
 
     HostFile ops_;
     int fd_;
+    std::unique_ptr<unsigned char[]> buffer_; // null for a descriptor that cannot seek
+    uint64_t position_ = 0;    // where the next read starts
+    uint64_t bufferStart_ = 0; // the file position of buffer_[0]
+    size_t bufferSize_ = 0;    // bytes held
 };
 
 // One call that the filter made on a MemoryHostFile, as logged.
@@ -84,6 +97,9 @@ public:
     void FailTells(bool fail) { failTells_ = fail; }
     // Caps the bytes one read delivers (0: no cap), to imitate short reads.
     void LimitReadsTo(uint32_t maxBytes) { readLimit_ = maxBytes; }
+    // Whether calls are logged (they are unless switched off): a long
+    // document read for its output needs no log.
+    void KeepLog(bool keep) { keepLog_ = keep; }
 
     const std::vector<HostFileCall> &calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
@@ -100,6 +116,7 @@ private:
     bool failSeeks_;
     bool failTells_;
     uint32_t readLimit_;
+    bool keepLog_ = true;
     std::vector<HostFileCall> calls_;
 };
 

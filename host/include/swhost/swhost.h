@@ -1,4 +1,4 @@
-// The host library: load a filter, wrap files, drive documents into sinks.
+// The host library: load a filter, wrap files, drive documents into writers.
 #ifndef SWHOST_SWHOST_H
 #define SWHOST_SWHOST_H
 
@@ -6,6 +6,7 @@
 #include "swhost/code_page.h"
 #include "swhost/convert.h"
 #include "swhost/digest.h"
+#include "swhost/document.h"
 #include "swhost/document_model.h"
 #include "swhost/drive.h"
 #include "swhost/filter_info.h"
@@ -13,7 +14,9 @@
 #include "swhost/host_file.h"
 #include "swhost/input.h"
 #include "swhost/output_file.h"
+#include "swhost/paragraphs.h"
 #include "swhost/sink.h"
-#include "swhost/sinks.h"
+#include "swhost/trace.h"
+#include "swhost/writers.h"
 
 #endif

@@ -2,7 +2,7 @@
 #ifndef SWTEST_SINK_CALLS_H
 #define SWTEST_SINK_CALLS_H
 
-#include <swhost/sinks.h>
+#include <swhost/writers.h>
 
 #include <functional>
 #include <memory>
@@ -22,7 +22,7 @@ inline void SendText(swhost::Sink &sink, std::string_view text) {
         else if (c == '\t')
             sink.OutSpecial(1);
         else if (c == '\f')
-            sink.OutSpecial(swhost::kFieldPageNumber);
+            sink.OutSpecial(SW_SPECIAL_PAGE_NUMBER);
         else
             sink.OutChar(static_cast<unsigned char>(c));
     }
@@ -31,7 +31,7 @@ inline void SendText(swhost::Sink &sink, std::string_view text) {
 // What `format` writes for the calls. The end of the document is added
 // after them; a document the calls ended already ignores it.
 inline std::string OutputOfCalls(swhost::OutputFormat format, const std::function<void(swhost::Sink &)> &calls,
-                                 const swhost::SinkOptions &options = {}) {
+                                 const swhost::OutputOptions &options = {}) {
     std::ostringstream out;
     std::unique_ptr<swhost::Sink> sink = swhost::MakeSink(format, out, options);
     calls(*sink);

@@ -1,10 +1,11 @@
-// What the document-model outputs share: the names they give the model's
-// codes, JSON strings, and the grouping of lines into paragraphs.
-#ifndef SWHOST_RENDER_COMMON_H
-#define SWHOST_RENDER_COMMON_H
+// What the writers share: the names they give the document's codes, UTF-8
+// and JSON strings.
+#ifndef SWHOST_TEXT_FORMS_H
+#define SWHOST_TEXT_FORMS_H
 
-#include "swhost/document_model.h"
+#include "swhost/document.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,13 +13,11 @@
 
 namespace swhost {
 
-// "page", "date", "time"; "code-N" for any other code.
-std::string FieldName(int32_t code);
+class OutputBuffer;
+
 // "underline", "bold", "italic", "superscript", "subscript"; "code-N" for
 // any other code.
 std::string AttributeName(int32_t code);
-// The attribute codes of a set, lowest first.
-std::vector<int32_t> AttributeCodes(AttributeSet attributes);
 // "left", "right", "center", "justify" (the values of HTML's align);
 // "code-N" for any other code.
 std::string AlignmentName(int32_t code);
@@ -32,22 +31,16 @@ struct CodePoint {
 CodePoint DecodeUtf8(std::string_view text, size_t at);
 // `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
+// The code points of a UTF-8 text: the columns it takes in a fixed-pitch line.
+size_t CodePoints(std::string_view utf8);
 
 // `text` between double quotes, as JSON writes a string: '"' and '\' with a
 // backslash, control characters as \u00XX, a byte that is not part of
 // well-formed UTF-8 as U+FFFD (file names need not be UTF-8), every other
 // byte as it is.
 void AppendJsonString(std::string &out, std::string_view text);
-
-// A line holds nothing to show: no field, and no text but spaces and tabs.
-bool IsBlankLine(const Paragraph &line);
-
-// The model's paragraphs are the document's lines. Consecutive lines that
-// are not blank make one paragraph of the output; a blank line separates
-// paragraphs and is not kept, and a hard break ends the paragraph after its
-// line. With `byAlignment`, a line whose alignment differs from that of the
-// paragraph's first line starts a new one, for outputs that align paragraphs.
-std::vector<std::vector<const Paragraph *>> GroupLines(const DocumentModel &model, bool byAlignment);
+std::string JsonString(std::string_view text);
+void WriteJsonString(OutputBuffer &out, std::string_view text);
 
 } // namespace swhost
 

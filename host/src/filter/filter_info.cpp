@@ -1,7 +1,7 @@
 #include "swhost/filter_info.h"
 
 #include "swhost/host_file.h"
-#include "swhost/sinks.h"
+#include "../common/hex_digits.h"
 
 #include <cstdio>
 #include <cstring>
@@ -112,6 +112,22 @@ std::string DescribeFilterInfo(const FilterInfo &info) {
         out << "format: (not available: " << info.formatError << ")\n";
     }
     return out.str();
+}
+
+std::string EscapeTraceName(std::string_view bytes) {
+    std::string escaped;
+    escaped.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\') {
+            escaped += c;
+        } else {
+            escaped += "\\x";
+            escaped += kHexDigits[byte >> 4];
+            escaped += kHexDigits[byte & 0x0F];
+        }
+    }
+    return escaped;
 }
 
 } // namespace swhost

@@ -35,7 +35,8 @@ int32_t SW_CALL MemoryHostFile::Read(HostFile *self, void *dest, uint32_t count,
         file->position_ += given;
     }
     *delivered = given;
-    file->calls_.push_back({HostFileCall::kRead, 0, count, given, status});
+    if (file->keepLog_)
+        file->calls_.push_back({HostFileCall::kRead, 0, count, given, status});
     return status;
 }
 
@@ -48,7 +49,8 @@ int32_t SW_CALL MemoryHostFile::Seek(HostFile *self, int32_t origin, uint32_t po
         file->position_ = static_cast<uint64_t>(target);
         status = 0;
     }
-    file->calls_.push_back({HostFileCall::kSeek, origin, position, 0, status});
+    if (file->keepLog_)
+        file->calls_.push_back({HostFileCall::kSeek, origin, position, 0, status});
     return status;
 }
 
@@ -61,7 +63,8 @@ int32_t SW_CALL MemoryHostFile::Tell(HostFile *self, uint32_t *position) {
         *position = told;
         status = 0;
     }
-    file->calls_.push_back({HostFileCall::kTell, 0, 0, told, status});
+    if (file->keepLog_)
+        file->calls_.push_back({HostFileCall::kTell, 0, 0, told, status});
     return status;
 }
 

@@ -1,5 +1,7 @@
 #include "swhost/output_file.h"
 
+#include "paths.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,19 +17,6 @@ namespace swhost {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
-
-std::vector<std::string> SplitPath(const std::string &relative) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t slash = relative.find('/', start);
-        if (slash == std::string::npos)
-            slash = relative.size();
-        parts.push_back(relative.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "swhost/code_page.h"
 
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -110,27 +113,59 @@ private:
 
 } // namespace
 
-CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding) {
+struct CharDecoder::Table {
+    std::array<Glyph, 0x101> glyphs;
+};
+
+namespace {
+
+CharDecoder::Glyph GlyphOfUtf8(std::string_view utf8) {
+    CharDecoder::Glyph glyph{{0, 0, 0, 0}, 0};
+    if (utf8.size() > 3)
+        utf8 = CharDecoder::kReplacement;
+    std::memcpy(glyph.bytes, utf8.data(), utf8.size());
+    glyph.size = static_cast<uint8_t>(utf8.size());
+    return glyph;
+}
+
+} // namespace
+
+const CharDecoder::Table &CharDecoder::TableOf(Encoding encoding) {
+    // Made on first use; a failure (no converter) is thrown again at every use.
+    static std::mutex lock;
+    static std::array<std::unique_ptr<Table>, 4> tables;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<Table> &table = tables.at(static_cast<size_t>(encoding));
+    if (table)
+        return *table;
+    auto made = std::make_unique<Table>();
+    std::array<Glyph, 0x101> &glyphs = made->glyphs;
     for (uint32_t code = 0; code < 0x20; ++code)
-        table_[code] = Utf8(0x2400 + code);
+        glyphs[code] = GlyphOfUtf8(Utf8(0x2400 + code));
     for (uint32_t code = 0x20; code < 0x7F; ++code)
-        table_[code] = std::string(1, static_cast<char>(code));
-    table_[0x7F] = Utf8(0x2421);
+        glyphs[code] = GlyphOfUtf8(std::string(1, static_cast<char>(code)));
+    glyphs[0x7F] = GlyphOfUtf8(Utf8(0x2421));
+    glyphs[kReplacementIndex] = GlyphOfUtf8(kReplacement);
     if (encoding == Encoding::kRaw) {
         for (uint32_t code = 0x80; code <= 0xFF; ++code)
-            table_[code] = std::string(1, static_cast<char>(code));
-        return;
+            glyphs[code] = GlyphOfUtf8(std::string(1, static_cast<char>(code)));
+    } else {
+        ByteConverter converter(encoding);
+        for (uint32_t code = 0x80; code <= 0xFF; ++code) {
+            std::string utf8 = converter.Convert(static_cast<unsigned char>(code));
+            // latin1 puts the C1 controls at 0x80..0x9F (UTF-8 C2 80..C2 9F);
+            // they have no pictures, so they show as U+FFFD.
+            if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
+                static_cast<unsigned char>(utf8[1]) < 0xA0)
+                utf8 = std::string(kReplacement);
+            glyphs[code] = GlyphOfUtf8(utf8);
+        }
     }
-    ByteConverter converter(encoding);
-    for (uint32_t code = 0x80; code <= 0xFF; ++code) {
-        table_[code] = converter.Convert(static_cast<unsigned char>(code));
-        // latin1 puts the C1 controls at 0x80..0x9F (UTF-8 C2 80..C2 9F);
-        // they have no pictures, so they show as U+FFFD.
-        const std::string &utf8 = table_[code];
-        if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0)
-            table_[code] = std::string(kReplacement);
-    }
+    table = std::move(made);
+    return *table;
 }
+
+CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding), glyphs_(TableOf(encoding).glyphs) {}
 
 std::string DecodeBytes(const CharDecoder &decoder, std::string_view bytes) {
     std::string out;

@@ -1,0 +1,115 @@
+#include "swhost/batch.h"
+
+#include "swhost/host_file.h"
+
+#include "paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <istream>
+#include <sys/stat.h>
+
+namespace swhost {
+
+namespace {
+
+// The parts of a path that name something: "", "." and ".." are left out.
+std::vector<std::string> Components(const std::string &path) {
+    std::vector<std::string> parts;
+    for (std::string &part : SplitPath(path))
+        if (!part.empty() && part != "." && part != "..")
+            parts.push_back(std::move(part));
+    return parts;
+}
+
+std::string Join(const std::vector<std::string> &parts) {
+    std::string joined;
+    for (const std::string &part : parts)
+        joined += (joined.empty() ? "" : "/") + part;
+    return joined;
+}
+
+// "memo.sw" -> "memo"; a leading dot is part of the name, not an extension.
+std::string Stem(const std::string &name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+void BatchPlanner::Add(const std::string &input, const std::string &relativeOutput) {
+    std::vector<std::string> parts = Components(relativeOutput);
+    if (parts.empty())
+        parts.push_back("stdin");
+    std::string stem = Stem(parts.back());
+    std::string folder;
+    parts.pop_back();
+    if (!parts.empty())
+        folder = Join(parts) + "/";
+    std::string name = folder + stem + extension_;
+    if (taken_.count(name) != 0) {
+        // Every number below the one kept was found taken, and stays so.
+        int &n = nextNumber_.emplace(name, 2).first->second;
+        do
+            name = folder + stem + "-" + std::to_string(n++) + extension_;
+        while (taken_.count(name) != 0);
+    }
+    taken_.insert(name);
+    items_.push_back({input, name});
+}
+
+void BatchPlanner::AddOperand(const std::string &path) {
+    if (path == "-") {
+        Add(path, "stdin");
+        return;
+    }
+    std::vector<std::string> parts = Components(path);
+    Add(path, parts.empty() ? std::string() : parts.back());
+}
+
+void BatchPlanner::AddListed(const std::string &path) { Add(path, path); }
+
+void BatchPlanner::AddDirectory(const std::string &directory) { Walk(directory, ""); }
+
+void BatchPlanner::Walk(const std::string &directory, const std::string &relative) {
+    DIR *folder = opendir(directory.c_str());
+    if (folder == nullptr)
+        throw HostFileError("cannot read folder " + directory + ": " + std::strerror(errno));
+    std::vector<std::string> names;
+    while (dirent *entry = readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        std::string path = directory + (directory.back() == '/' ? "" : "/") + name;
+        std::string below = relative.empty() ? name : relative + "/" + name;
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            Walk(path, below);
+        } else if (S_ISREG(status.st_mode) ||
+                   (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))) {
+            Add(path, below);
+        }
+    }
+}
+
+std::vector<std::string> ReadPathList(std::istream &in) {
+    std::vector<std::string> paths;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            paths.push_back(line);
+    }
+    return paths;
+}
+
+} // namespace swhost

@@ -1,0 +1,23 @@
+#include "swhost/batch.h"
+
+#include "../writers/text_forms.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace swhost {
+
+void WriteReport(std::ostream &out, const OutputDirectory &folder, const std::vector<BatchItem> &items,
+                 const BatchSummary &summary) {
+    std::string base = folder.path() == "." ? "" : folder.path() + (folder.path().back() == '/' ? "" : "/");
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ItemOutcome &outcome = summary.outcomes[i];
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
+        out << "{\"input\":" << JsonString(items[i].input) << ",\"output\":" << JsonString(base + items[i].output)
+            << ",\"bytes\":" << outcome.bytes << ",\"status\":\"" << ItemStatusName(outcome.status)
+            << "\",\"reason\":" << JsonString(outcome.reason) << ",\"time\":" << seconds << "}\n";
+    }
+}
+
+} // namespace swhost

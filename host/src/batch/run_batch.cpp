@@ -1,0 +1,130 @@
+#include "swhost/batch.h"
+
+#include "swhost/convert.h"
+#include "swhost/input.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace swhost {
+
+const char *ItemStatusName(ItemStatus status) {
+    switch (status) {
+    case ItemStatus::kOk:
+        return "ok";
+    case ItemStatus::kFailed:
+        return "failed";
+    case ItemStatus::kSkipped:
+        return "skipped";
+    case ItemStatus::kNotDone:
+        break;
+    }
+    return "not-done";
+}
+
+namespace {
+
+ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder, const BatchItem &item,
+                        const BatchOptions &options) {
+    ItemOutcome outcome;
+    outcome.status = ItemStatus::kFailed;
+    if (options.skipExisting && folder.Exists(item.output)) {
+        outcome.status = ItemStatus::kSkipped;
+        outcome.reason = "output exists";
+        return outcome;
+    }
+    try {
+        OpenedInput input = OpenInput(item.input, options.cancel);
+        outcome.bytes = input.facts.size;
+        std::unique_ptr<PendingOutput> output = folder.Create(item.output);
+        DriveResult result = ConvertInput(filter, input, options.format, options.output, options.drive, output->stream());
+        if (result.status == DriveStatus::kCancelled) {
+            outcome.status = ItemStatus::kNotDone;
+            outcome.reason = "interrupted";
+            return outcome;
+        }
+        if (!result.ok()) {
+            outcome.reason = result.error;
+            return outcome;
+        }
+        output->Commit(options.overwrite);
+        outcome.status = ItemStatus::kOk;
+    } catch (const OutputExists &exists) {
+        outcome.reason = std::string(exists.what()) + " (use --force to replace it or --skip-existing)";
+    } catch (const std::exception &failure) {
+        outcome.reason = failure.what();
+    }
+    return outcome;
+}
+
+} // namespace
+
+BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder,
+                      const std::vector<BatchItem> &items, const BatchOptions &options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    BatchSummary summary;
+    summary.outcomes.resize(items.size());
+    BatchOptions itemOptions = options;
+    itemOptions.drive.cancel = options.cancel;
+
+    BatchProgress progress;
+    progress.documentsTotal = items.size();
+    for (const BatchItem &item : items) {
+        struct stat status;
+        if (stat(item.input.c_str(), &status) == 0)
+            progress.bytesTotal += static_cast<uint64_t>(status.st_size);
+    }
+    std::mutex reportLock;
+    std::atomic<size_t> next{0};
+    auto cancelled = [&] { return options.cancel != nullptr && options.cancel->load(); };
+    auto work = [&] {
+        for (size_t index; (index = next++) < items.size();) {
+            if (cancelled())
+                return;
+            Clock::time_point began = Clock::now();
+            ItemOutcome outcome = ConvertItem(filter, folder, items[index], itemOptions);
+            outcome.seconds = std::chrono::duration<double>(Clock::now() - began).count();
+            std::lock_guard<std::mutex> hold(reportLock);
+            summary.outcomes[index] = outcome;
+            if (outcome.status == ItemStatus::kFailed && options.failed)
+                options.failed(items[index], outcome);
+            progress.documentsDone++;
+            progress.bytesDone += outcome.bytes;
+            progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (options.progress)
+                options.progress(progress);
+        }
+    };
+    unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(std::max<size_t>(items.size(), 1))));
+    std::vector<std::thread> workers;
+    for (unsigned j = 1; j < jobs; ++j)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+
+    for (const ItemOutcome &outcome : summary.outcomes) {
+        switch (outcome.status) {
+        case ItemStatus::kOk:
+            ++summary.converted;
+            break;
+        case ItemStatus::kFailed:
+            ++summary.failed;
+            break;
+        case ItemStatus::kSkipped:
+            ++summary.skipped;
+            break;
+        case ItemStatus::kNotDone:
+            ++summary.notDone;
+            break;
+        }
+    }
+    summary.cancelled = cancelled();
+    return summary;
+}
+
+} // namespace swhost

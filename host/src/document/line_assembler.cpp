@@ -1,0 +1,281 @@
+#include "swhost/document.h"
+
+#include "../filter/drive_with.h"
+
+#include <algorithm>
+
+namespace swhost {
+
+namespace {
+
+// The text buffer holds a line part and one character more, copied as four bytes.
+constexpr size_t kTextCapacity = LineAssembler::kLinePartBytes + 8;
+
+} // namespace
+
+std::string FieldName(int32_t code) {
+    switch (code) {
+    case SW_SPECIAL_PAGE_NUMBER:
+        return "page";
+    case SW_SPECIAL_DATE:
+        return "date";
+    case SW_SPECIAL_TIME:
+        return "time";
+    default:
+        return "code-" + std::to_string(code);
+    }
+}
+
+std::string FieldPlaceholder(int32_t code) { return "{" + FieldName(code) + "}"; }
+
+const FontEntry *FindFont(const std::vector<FontEntry> &fonts, int32_t number) {
+    for (const FontEntry &font : fonts)
+        if (font.number == number)
+            return &font;
+    return nullptr;
+}
+
+bool Line::IsBlank() const {
+    if (continues || continued)
+        return false;
+    for (const LineItem &item : *this) {
+        if (item.kind == ItemKind::kField)
+            return false;
+        if (item.kind == ItemKind::kText && TextOf(item).find_first_not_of(" \t") != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+LineAssembler::LineAssembler(Encoding encoding, DocumentWriter &writer)
+    : decoder_(encoding), writer_(writer), text_(new char[kTextCapacity]),
+      items_(new LineItem[kLinePartItems]) {
+    head_.decoder = &decoder_;
+}
+
+LineAssembler::LineAssembler(Encoding encoding, std::unique_ptr<DocumentWriter> writer)
+    : LineAssembler(encoding, *writer) {
+    owned_ = std::move(writer);
+}
+
+LineAssembler::~LineAssembler() = default;
+
+void LineAssembler::OpenText() {
+    if (itemCount_ != 0) {
+        const LineItem &last = items_[itemCount_ - 1];
+        if (last.kind == ItemKind::kText && last.style == charStyle_) {
+            textOpen_ = true;
+            return;
+        }
+    }
+    AddItem(ItemKind::kText, 0);
+    textOpen_ = true;
+}
+
+void LineAssembler::AddItem(ItemKind kind, int32_t code) {
+    opening_ = false;
+    if (itemCount_ == kLinePartItems)
+        PassOnPart();
+    if (itemCount_ == 0 && !lineStyled_) {
+        lineStyle_ = style_;
+        lineStyled_ = true;
+    }
+    if (itemCount_ != 0)
+        items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
+    LineItem &item = items_[itemCount_++];
+    item.kind = kind;
+    item.code = code;
+    item.style = charStyle_;
+    item.textBegin = item.textEnd = static_cast<uint32_t>(textSize_);
+    textOpen_ = false;
+}
+
+void LineAssembler::Special(int32_t code) {
+    if (ended_)
+        return;
+    switch (code) {
+    case SW_SPECIAL_TAB:
+        AddItem(ItemKind::kTab, 0);
+        break;
+    case SW_SPECIAL_MARK:
+        AddItem(ItemKind::kMark, code);
+        break;
+    case SW_SPECIAL_PARAGRAPH_END:
+        hardBreak_ = true;
+        break;
+    case SW_SPECIAL_PAGE_NUMBER:
+    case SW_SPECIAL_DATE:
+    case SW_SPECIAL_TIME:
+        AddItem(ItemKind::kField, code);
+        break;
+    default:
+        break; // no other code is sent by the filter
+    }
+}
+
+void LineAssembler::SendHead() {
+    if (headSent_)
+        return;
+    headSent_ = true;
+    writer_.Head(head_);
+}
+
+// Everything of the line so far goes to the writer, and the line goes on.
+void LineAssembler::PassOnPart() {
+    if (itemCount_ != 0)
+        items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
+    SendHead();
+    Line part;
+    part.style = &lineStyle_;
+    part.text = std::string_view(text_.get(), textSize_);
+    part.items = items_.get();
+    part.itemCount = itemCount_;
+    part.continues = true;
+    part.continued = lineContinued_;
+    writer_.WriteLine(part);
+    lineContinued_ = true;
+    itemCount_ = 0;
+    textSize_ = 0;
+    textOpen_ = false;
+}
+
+void LineAssembler::EndLine() {
+    if (itemCount_ != 0)
+        items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
+    if (!lineStyled_)
+        lineStyle_ = style_;
+    SendHead();
+    Line line;
+    line.style = &lineStyle_;
+    line.text = std::string_view(text_.get(), textSize_);
+    line.items = items_.get();
+    line.itemCount = itemCount_;
+    line.hardBreak = hardBreak_;
+    line.continued = lineContinued_;
+    writer_.WriteLine(line);
+    itemCount_ = 0;
+    textSize_ = 0;
+    textOpen_ = false;
+    hardBreak_ = false;
+    lineContinued_ = false;
+    lineStyled_ = false;
+}
+
+void LineAssembler::OutCharSize(int32_t size) {
+    if (!ended_) {
+        charStyle_.halfPoints = size;
+        StyleChanged();
+    }
+}
+
+void LineAssembler::OutTabStop(const TabStopRecord *stop) {
+    if (!ended_ && stop != nullptr && pendingStops_.size() < kMaxTabStops)
+        pendingStops_.push_back({stop->kind, stop->fillChar, stop->position});
+}
+
+void LineAssembler::OutBreak(int32_t kind, int32_t) {
+    opening_ = false;
+    if (ended_)
+        return;
+    // The end-of-document break follows the last line's own break; only
+    // text after that line makes a line of it.
+    if (kind != SW_BREAK_END_OF_DOCUMENT || itemCount_ != 0 || hardBreak_ || lineContinued_)
+        EndLine();
+    if (kind == SW_BREAK_END_OF_DOCUMENT)
+        ended_ = true;
+}
+
+void LineAssembler::OutFontChange(int32_t font) {
+    if (!ended_) {
+        charStyle_.font = font;
+        StyleChanged();
+    }
+}
+
+void LineAssembler::OutSpacing(int32_t selector, int32_t value, int32_t, int32_t) {
+    if (!ended_ && selector == SW_SPACING_LINE)
+        style_.lineSpacingTw = value;
+}
+
+void LineAssembler::OutFontTableEntry(int32_t font, int32_t, const char *name) {
+    // Fonts come with the section, before any line; one that came later
+    // would miss the head and is left out.
+    if (!ended_ && !headSent_)
+        head_.fonts.push_back({font, name != nullptr ? DecodeBytes(decoder_, name) : std::string()});
+}
+
+void LineAssembler::OutSetting(int32_t selector, int32_t a, int32_t b, int32_t c) {
+    if (ended_)
+        return;
+    switch (selector) {
+    case SW_SETTING_ATTRIBUTE: {
+        if (opening_ && b == 0)
+            CountFromAllSet();
+        opening_ = false;
+        if (a >= 0 && a < 32) {
+            int32_t &count = attributeCounts_[static_cast<size_t>(a)];
+            count = b != 0 ? count + 1 : (count > 0 ? count - 1 : 0);
+        }
+        AttributeSet attributes = 0;
+        for (int32_t code = 0; code < 32; ++code)
+            if (attributeCounts_[static_cast<size_t>(code)] > 0)
+                attributes |= AttributeBit(code);
+        charStyle_.attributes = attributes;
+        StyleChanged();
+        break;
+    }
+    case SW_SETTING_ALIGNMENT:
+        style_.alignment = a;
+        break;
+    case SW_SETTING_INDENT:
+        style_.indentTw = c;
+        break;
+    case SW_SETTING_TABS_BEGIN:
+        pendingStops_.clear();
+        break;
+    case SW_SETTING_TABS_END:
+        style_.tabStops = pendingStops_;
+        pendingStops_.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void LineAssembler::FileInfoWritten(const FileInfo &info, bool) {
+    opening_ = true;
+    head_.formatName = DecodeBytes(decoder_, std::string(info.formatName, strnlen(info.formatName, sizeof info.formatName)));
+}
+
+// Every VwStreamRead call opens by telling the attributes as the switches
+// off from "every bit set" to the current bits. So the first switch-off of
+// a call starts the counts at the codes of all bits, and the switch-offs
+// leave on exactly what is still set, also an attribute that runs on from
+// the last call.
+void LineAssembler::CountFromAllSet() {
+    attributeCounts_.fill(0);
+#define SWHOST_COUNT_ANNOUNCED(bit, code) ++attributeCounts_[code];
+    SW_ATTRIBUTE_ANNOUNCEMENTS(SWHOST_COUNT_ANNOUNCED)
+#undef SWHOST_COUNT_ANNOUNCED
+}
+
+void LineAssembler::StreamReadReturned(uint16_t result) {
+    if (result != SW_END_OF_DOCUMENT) {
+        opening_ = true;
+        return;
+    }
+    if (!ended_ && (itemCount_ != 0 || hardBreak_ || lineContinued_))
+        EndLine();
+    ended_ = true;
+}
+
+DriveResult Drive(const FilterLibrary &filter, HostFile *file, LineAssembler &assembler, const DriveOptions &options) {
+    return detail::DriveWith(filter, file, assembler, options);
+}
+
+void LineAssembler::EndDocument() {
+    SendHead();
+    writer_.End();
+}
+
+} // namespace swhost

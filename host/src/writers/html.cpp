@@ -1,0 +1,473 @@
+// The html output: one standalone UTF-8 page, written line by line as the
+// document is read (docs/format-html.md). The page holds no script and loads
+// nothing; every string from the document is escaped for the place it lands in.
+#include "../common/hex_digits.h"
+#include "output_buffer.h"
+#include "text_forms.h"
+#include "writer_factories.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swhost {
+
+namespace {
+
+// The fixed-pitch column of the document's own layout: tabs are placed by
+// counting characters in columns of this width, as the filter does.
+constexpr int64_t kColumnTw = 144;
+constexpr int32_t kSingleSpacingTw = 240;
+
+// A value in hundredths as a CSS number: "36", "36.5", "0.05", "-7.2".
+std::string Decimal(int64_t hundredths) {
+    std::string out;
+    if (hundredths < 0) {
+        out += '-';
+        hundredths = -hundredths;
+    }
+    out += std::to_string(hundredths / 100);
+    int64_t fraction = hundredths % 100;
+    if (fraction != 0) {
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0)
+            out += static_cast<char>('0' + fraction % 10);
+    }
+    return out;
+}
+
+// 20 twips are a point; two half points are a point.
+std::string PointsOfTwips(int64_t twips) { return Decimal(twips * 5) + "pt"; }
+std::string PointsOfHalfPoints(int64_t halfPoints) { return Decimal(halfPoints * 50) + "pt"; }
+
+// The entity of each byte that needs one, and null for the rest.
+const char *HtmlEntity(unsigned char byte) {
+    switch (byte) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    default:
+        return nullptr;
+    }
+}
+
+// Appends `text` with entities for the five characters, a run of plain
+// bytes at a time.
+void AppendHtml(std::string &out, std::string_view text) {
+    static const std::array<bool, 256> kNeedsEntity = [] {
+        std::array<bool, 256> table{};
+        for (unsigned byte = 0; byte < 256; ++byte)
+            table[byte] = HtmlEntity(static_cast<unsigned char>(byte)) != nullptr;
+        return table;
+    }();
+    size_t run = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (!kNeedsEntity[byte])
+            continue;
+        out.append(text.data() + run, at - run);
+        out += HtmlEntity(byte);
+        run = at + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+std::string Html(std::string_view text) {
+    std::string out;
+    AppendHtml(out, text);
+    return out;
+}
+
+// A CSS string in double quotes that cannot end the string, the declaration
+// or the style element: quotes, backslashes, angle brackets, '&' and control
+// characters (C0, DEL, C1) become hex escapes, each closed by a space.
+std::string CssString(std::string_view utf8) {
+    auto escape = [](std::string &out, unsigned code) {
+        out += '\\';
+        if (code >= 0x10)
+            out += kHexDigits[code >> 4];
+        out += kHexDigits[code & 0xF];
+        out += ' ';
+    };
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' || byte == '>' ||
+            byte == '&') {
+            escape(out, byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(out, next); // U+0080..U+009F
+            ++i;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The generic family that stands in for a printer font the browser lacks.
+// The printer's own faces, which the table names only by quality, and the
+// faces whose names say so are fixed pitch.
+const char *GenericFamily(std::string_view name) {
+    std::string lower = Lower(name);
+    if (lower == "standard" || lower == "draft" || lower == "quality")
+        return "monospace";
+    for (const char *word : {"mono", "courier", "fixed", "pica", "elite", "typewriter"})
+        if (lower.find(word) != std::string::npos)
+            return "monospace";
+    return "serif";
+}
+
+bool IsQualityName(std::string_view name) { return name == "standard" || name == "draft" || name == "quality"; }
+
+// What a field shows in the page: the browser cannot know the page number.
+const char *FieldShown(int32_t code) {
+    switch (code) {
+    case SW_SPECIAL_PAGE_NUMBER:
+        return "#";
+    case SW_SPECIAL_DATE:
+        return "[date]";
+    default:
+        return "[time]";
+    }
+}
+
+bool HasTab(const Line &line) {
+    for (const LineItem &item : line)
+        if (item.kind == ItemKind::kTab)
+            return true;
+    return false;
+}
+
+bool SameStops(const std::vector<TabStop> &a, const std::vector<TabStop> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].positionTw != b[i].positionTw)
+            return false;
+    return true;
+}
+
+// Centred and right-aligned lines with tabs are set as a block, so that the
+// columns of consecutive lines stay under each other; "" for other lines.
+const char *TabBlockAlignment(const Line &line) {
+    if (!HasTab(line))
+        return "";
+    switch (line.style->alignment) {
+    case SW_ALIGN_CENTRE:
+        return "centre";
+    case SW_ALIGN_RIGHT:
+        return "right";
+    default:
+        return "";
+    }
+}
+
+const char *AlignmentClass(int32_t alignment) {
+    switch (alignment) {
+    case SW_ALIGN_RIGHT:
+        return "align-right";
+    case SW_ALIGN_CENTRE:
+        return "align-centre";
+    case SW_ALIGN_JUSTIFY:
+        return "align-justify";
+    default:
+        return nullptr; // left, and any code the filter does not send
+    }
+}
+
+// The first stop beyond `penTw`; with none beyond it, a tab takes one column.
+int64_t NextStopTw(const std::vector<TabStop> &stops, int64_t penTw) {
+    bool found = false;
+    int64_t next = 0;
+    for (const TabStop &stop : stops)
+        if (stop.positionTw > penTw && (!found || stop.positionTw < next)) {
+            next = stop.positionTw;
+            found = true;
+        }
+    return found ? next : penTw + kColumnTw;
+}
+
+const char *const kStyleSheet = R"css(html { background: #e6e6e6; }
+body { margin: 0; padding: 24px 12px; }
+.page { box-sizing: content-box; max-width: 540pt; margin: 0 auto; padding: 54pt;
+  background: #fff; color: #111; box-shadow: 0 1px 6px rgba(0, 0, 0, 0.25);
+  font-family: monospace; font-size: 10pt; line-height: 12pt; }
+@media (max-width: 700px) { .page { padding: 18pt; } }
+.page p { margin: 0; white-space: pre-wrap; overflow-wrap: break-word; }
+.align-right { text-align: right; }
+.align-centre { text-align: center; }
+.align-justify { text-align: justify; }
+.tab-block { display: table; }
+.tab-block.centre { margin-left: auto; margin-right: auto; }
+.tab-block.right { margin-left: auto; }
+.tab-block > p { text-align: left; }
+.cell { display: inline-block; text-indent: 0; text-align: left; }
+.tab { display: inline-block; width: 0; height: 0; overflow: hidden; }
+.field { background: #eceff6; border-bottom: 1px dotted #8890a0; }
+sup, sub { line-height: 0; }
+)css";
+
+class HtmlWriter final : public DocumentWriter {
+public:
+    HtmlWriter(std::ostream &out, const OutputOptions &options) : out_(out), inputName_(options.input.name) {}
+
+    void Head(const DocumentHead &head) override;
+    void WriteLine(const Line &line) override;
+    void End() override;
+
+private:
+    void OpenParagraph(const Line &line, bool inTabBlock);
+    void WriteItems(const Line &line);
+    void RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const;
+    void AddToRun(const CharStyle &style, std::string_view html);
+    void FlushRun();
+    void CloseBlock();
+
+    OutputBuffer out_;
+    std::string inputName_;
+    std::vector<FontEntry> fonts_;
+
+    // The open tab block: its alignment ("" when none) and its first line's stops.
+    std::string blockAlignment_;
+    std::vector<TabStop> blockStops_;
+
+    // The paragraph being written: where the pen and the open cell stand,
+    // the cell's markup and the run of one character style within it.
+    int64_t penTw_ = 0;
+    int64_t cellStartTw_ = 0;
+    std::string cell_;
+    bool hasRun_ = false;
+    CharStyle runStyle_;
+    std::string run_;
+    std::string scratch_;
+};
+
+void HtmlWriter::Head(const DocumentHead &head) {
+    fonts_ = head.fonts;
+    // The input's own name, not the folders it was found in.
+    std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
+    std::string title = baseName.empty() || inputName_ == "-" ? head.formatName : ValidUtf8(baseName); // the user's name may be any bytes
+    if (title.empty())
+        title = "document";
+
+    out_ << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">\n"
+         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         << "<meta name=\"generator\" content=\"swconv\">\n"
+         << "<title>" << Html(title) << "</title>\n<style>\n"
+         << kStyleSheet;
+    // One class per font number; a number listed twice keeps its first name,
+    // as the lookup of a run's font does.
+    std::map<int32_t, const FontEntry *> fonts;
+    for (const FontEntry &font : fonts_)
+        fonts.emplace(font.number, &font);
+    for (const auto &[number, font] : fonts) {
+        out_ << ".f" << number << " { font-family: ";
+        if (!font->name.empty() && !IsQualityName(font->name))
+            out_ << CssString(font->name) << ", ";
+        out_ << GenericFamily(font->name) << "; }\n";
+    }
+    out_ << "</style>\n</head>\n<body>\n"
+         << "<main class=\"page\" data-format=\"" << Html(head.formatName) << "\">\n";
+}
+
+void HtmlWriter::RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const {
+    const bool font = FindFont(fonts_, style.font) != nullptr;
+    const bool size = style.halfPoints > 0;
+    if (font || size) {
+        out += "<span";
+        if (font)
+            out += " class=\"f" + std::to_string(style.font) + "\"";
+        if (size)
+            out += " style=\"font-size:" + PointsOfHalfPoints(style.halfPoints) + "\"";
+        out += '>';
+    }
+    static const struct {
+        int32_t code;
+        const char *element;
+    } kElements[] = {{SW_ATTR_BOLD, "b"},
+                     {SW_ATTR_ITALIC, "i"},
+                     {SW_ATTR_UNDERLINE, "u"},
+                     {SW_ATTR_SUPERSCRIPT, "sup"},
+                     {SW_ATTR_SUBSCRIPT, "sub"}};
+    for (const auto &entry : kElements)
+        if (style.Has(entry.code))
+            out += std::string("<") + entry.element + ">";
+    out += innerHtml;
+    for (size_t i = sizeof kElements / sizeof kElements[0]; i-- > 0;)
+        if (style.Has(kElements[i].code))
+            out += std::string("</") + kElements[i].element + ">";
+    if (font || size)
+        out += "</span>";
+}
+
+void HtmlWriter::FlushRun() {
+    if (hasRun_)
+        RenderRun(cell_, runStyle_, run_);
+    hasRun_ = false;
+    run_.clear();
+}
+
+// Adjacent pieces of one character style share one set of elements.
+void HtmlWriter::AddToRun(const CharStyle &style, std::string_view html) {
+    if (hasRun_ && runStyle_ != style)
+        FlushRun();
+    hasRun_ = true;
+    runStyle_ = style;
+    run_ += html;
+}
+
+void HtmlWriter::OpenParagraph(const Line &line, bool inTabBlock) {
+    const ParagraphStyle &style = *line.style;
+    std::vector<const char *> classes;
+    if (line.empty() && !line.continues)
+        classes.push_back("empty");
+    if (line.hardBreak)
+        classes.push_back("hard");
+    if (const char *alignment = AlignmentClass(style.alignment); alignment != nullptr && !inTabBlock)
+        classes.push_back(alignment);
+    std::string declarations;
+    if (style.indentTw != 0)
+        declarations += "text-indent:" + PointsOfTwips(style.indentTw) + ";";
+    // A spacing of 0 (spacing byte 0) would stack the lines on each other:
+    // it is set as single spacing.
+    if (style.lineSpacingTw > 0 && style.lineSpacingTw != kSingleSpacingTw)
+        declarations += "line-height:" + PointsOfTwips(style.lineSpacingTw) + ";";
+
+    out_ << "<p";
+    if (!classes.empty()) {
+        out_ << " class=\"";
+        for (size_t i = 0; i < classes.size(); ++i)
+            out_ << (i == 0 ? "" : " ") << classes[i];
+        out_ << '"';
+    }
+    if (!declarations.empty())
+        out_ << " style=\"" << declarations << "\"";
+    if (!style.tabStops.empty()) {
+        std::string positions, kinds;
+        bool otherKind = false;
+        for (const TabStop &stop : style.tabStops) {
+            positions += (positions.empty() ? "" : " ") + std::to_string(stop.positionTw);
+            kinds += (kinds.empty() ? "" : " ") + std::to_string(stop.kind);
+            otherKind = otherKind || stop.kind != 1;
+        }
+        out_ << " data-tab-stops=\"" << positions << "\"";
+        if (otherKind)
+            out_ << " data-tab-kinds=\"" << kinds << "\"";
+    }
+    out_ << '>';
+    penTw_ = cellStartTw_ = style.indentTw;
+    cell_.clear();
+}
+
+// Text between tabs goes in cells that reach from one stop to the next, so
+// the text after a tab starts at its stop whatever the browser's font makes
+// of the text before it. Which stop a tab reaches is counted in the
+// document's own fixed-pitch columns from the first-line indent.
+void HtmlWriter::WriteItems(const Line &line) {
+    const std::vector<TabStop> &stops = line.style->tabStops;
+    for (const LineItem &item : line) {
+        switch (item.kind) {
+        case ItemKind::kText: {
+            const std::string_view text = line.TextOf(item);
+            scratch_.clear();
+            AppendHtml(scratch_, text);
+            AddToRun(item.style, scratch_);
+            penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw;
+            break;
+        }
+        case ItemKind::kField: {
+            const char *shown = FieldShown(item.code);
+            AddToRun(item.style, "<span class=\"field\" data-field=\"" + FieldName(item.code) + "\">" + shown + "</span>");
+            penTw_ += static_cast<int64_t>(CodePoints(shown)) * kColumnTw;
+            break;
+        }
+        case ItemKind::kMark:
+            AddToRun(item.style, "<span class=\"mark\" data-code=\"" + std::to_string(item.code) + "\"></span>");
+            break;
+        case ItemKind::kTab: {
+            FlushRun();
+            const int64_t stopTw = NextStopTw(stops, penTw_);
+            out_ << "<span class=\"cell\" style=\"min-width:" << PointsOfTwips(stopTw - cellStartTw_) << "\">"
+                 << cell_ << "</span><span class=\"tab\">\t</span>";
+            cell_.clear();
+            cellStartTw_ = penTw_ = stopTw;
+            break;
+        }
+        }
+    }
+    FlushRun();
+    if (line.continues) {
+        // A part of an overlong line: what is not yet in a cell goes out as
+        // it is, so nothing of the line waits in memory.
+        out_ << cell_;
+        cell_.clear();
+        cellStartTw_ = penTw_;
+    }
+}
+
+void HtmlWriter::CloseBlock() {
+    if (!blockAlignment_.empty())
+        out_ << "</div>\n";
+    blockAlignment_.clear();
+}
+
+void HtmlWriter::WriteLine(const Line &line) {
+    if (!line.continued) {
+        const std::string alignment = TabBlockAlignment(line);
+        if (!blockAlignment_.empty() && (alignment != blockAlignment_ || !SameStops(line.style->tabStops, blockStops_)))
+            CloseBlock();
+        if (blockAlignment_.empty() && !alignment.empty()) {
+            out_ << "<div class=\"tab-block " << alignment << "\">\n";
+            blockAlignment_ = alignment;
+            blockStops_ = line.style->tabStops;
+        }
+        OpenParagraph(line, !blockAlignment_.empty());
+        if (line.empty() && !line.continues) {
+            out_ << "<br></p>\n";
+            return;
+        }
+    }
+    WriteItems(line);
+    if (!line.continues) {
+        out_ << cell_ << "</p>\n";
+        cell_.clear();
+    }
+}
+
+void HtmlWriter::End() {
+    CloseBlock();
+    out_ << "</main>\n</body>\n</html>\n";
+    out_.Flush();
+}
+
+} // namespace
+
+std::unique_ptr<DocumentWriter> MakeHtmlWriter(std::ostream &out, const OutputOptions &options) {
+    return std::make_unique<HtmlWriter>(out, options);
+}
+
+} // namespace swhost

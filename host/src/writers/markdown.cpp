@@ -1,0 +1,316 @@
+// The markdown output: the document's paragraphs as CommonMark paragraphs
+// with emphasis, written as they end (docs/format-markdown.md).
+#include "swhost/paragraphs.h"
+
+#include "output_buffer.h"
+#include "text_forms.h"
+#include "writer_factories.h"
+
+#include <string>
+#include <vector>
+
+namespace swhost {
+
+namespace {
+
+// The attributes Markdown shows; any other code is left out.
+constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_BOLD) |
+                                AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
+                                AttributeBit(SW_ATTR_SUBSCRIPT);
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Characters with a meaning somewhere in CommonMark (and the tables and
+// strikethrough of its common extensions) get a backslash wherever they stand.
+bool NeedsEscape(char c) {
+    switch (c) {
+    case '\\': case '`': case '*': case '_': case '{': case '}': case '[': case ']': case '<': case '>':
+    case '(': case ')': case '#': case '+': case '-': case '.': case '!': case '|': case '~': case '&':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AppendEscaped(std::string &out, std::string_view text) {
+    size_t run = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!NeedsEscape(text[at]))
+            continue;
+        out.append(text.data() + run, at - run);
+        out += '\\';
+        run = at;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+// What a delimiter run of '*' sees on either side: CommonMark lets it open
+// or close only by the classes of the characters next to it.
+enum class Side {
+    kNone,        // the start or end of the line
+    kWhitespace,
+    kPunctuation,
+    kWord,        // neither whitespace nor punctuation
+    kUnsure,      // punctuation or a word character, depending on the reader
+};
+
+Side ClassOf(uint32_t codePoint) {
+    if (codePoint == ' ' || codePoint == '\t')
+        return Side::kWhitespace;
+    if (codePoint < 0x80) {
+        const char c = static_cast<char>(codePoint);
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return Side::kWord;
+        return codePoint > 0x20 && codePoint < 0x7F ? Side::kPunctuation : Side::kUnsure;
+    }
+    // Unicode's space separators.
+    if (codePoint == 0xA0 || codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200A) ||
+        codePoint == 0x202F || codePoint == 0x205F || codePoint == 0x3000)
+        return Side::kWhitespace;
+    // The letters of the code pages: Latin and Greek.
+    if (codePoint == 0xAA || codePoint == 0xB5 || codePoint == 0xBA ||
+        (codePoint >= 0xC0 && codePoint <= 0x24F && codePoint != 0xD7 && codePoint != 0xF7) ||
+        (codePoint >= 0x391 && codePoint <= 0x3C9))
+        return Side::kWord;
+    // Symbols count as punctuation for some readers and not for others.
+    return Side::kUnsure;
+}
+
+Side FirstOf(std::string_view text) {
+    if (text.empty())
+        return Side::kNone;
+    CodePoint point = DecodeUtf8(text, 0);
+    return point.length == 0 ? Side::kUnsure : ClassOf(point.value);
+}
+
+Side LastOf(std::string_view text) {
+    if (text.empty())
+        return Side::kNone;
+    size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    CodePoint point = DecodeUtf8(text, start);
+    return point.length != text.size() - start ? Side::kUnsure : ClassOf(point.value);
+}
+
+// A run of '*' that a neighbour of this class stands beside never needs the
+// inner character to be a word character.
+bool Frees(Side side) { return side == Side::kNone || side == Side::kWhitespace || side == Side::kPunctuation; }
+
+// Delimiters around `core` open and close (left- and right-flanking) with
+// `before` and `after` outside them. The core never starts or ends with
+// whitespace; an unsure character is taken as whichever class fails.
+bool DelimitersParse(Side before, std::string_view core, Side after) {
+    const Side first = FirstOf(core);
+    const Side last = LastOf(core);
+    if (first == Side::kWhitespace || last == Side::kWhitespace)
+        return false;
+    return (first == Side::kWord || Frees(before)) && (last == Side::kWord || Frees(after));
+}
+
+// Consecutive items of a line with the same shown attributes, rendered:
+// `lead` and `trail` are the spaces and tabs at its ends, kept outside the
+// markup so that delimiters sit against text.
+struct Segment {
+    AttributeSet attributes;
+    std::string lead, core, trail;
+};
+
+bool HasTags(AttributeSet attributes) {
+    return (attributes & (AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
+                          AttributeBit(SW_ATTR_SUBSCRIPT))) != 0;
+}
+
+bool HasEmphasis(AttributeSet attributes) {
+    return (attributes & (AttributeBit(SW_ATTR_BOLD) | AttributeBit(SW_ATTR_ITALIC))) != 0;
+}
+
+class MarkdownWriter final : public ParagraphWriter {
+public:
+    explicit MarkdownWriter(std::ostream &out) : out_(out) {}
+
+    void Head(const DocumentHead &) override {}
+    void BeginParagraph(const Line &) override {
+        if (anyParagraph_)
+            out_.Put('\n');
+        anyParagraph_ = true;
+    }
+    void ParagraphLine(const Line &line, bool firstOfParagraph) override {
+        // A backslash at the end of a line is a hard line break.
+        if (!firstOfParagraph && !line.continued)
+            out_ << "\\\n";
+        RenderLine(line);
+        out_.Write(line_);
+    }
+    void EndParagraph() override { out_.Put('\n'); }
+    void End() override { out_.Flush(); }
+
+private:
+    void SplitIntoSegments(const Line &line);
+    void RenderLine(const Line &line);
+
+    OutputBuffer out_;
+    bool anyParagraph_ = false;
+    std::vector<Segment> segments_; // reused from line to line
+    size_t segmentCount_ = 0;
+    std::string line_;
+};
+
+// The line's segments. The blanks at the ends of a line are left out:
+// Markdown drops them, or reads four of them at its start as code. The
+// parts of an overlong line keep them where the line goes on.
+void MarkdownWriter::SplitIntoSegments(const Line &line) {
+    segmentCount_ = 0;
+    for (const LineItem &item : line) {
+        if (item.kind == ItemKind::kMark)
+            continue;
+        const AttributeSet attributes = item.style.attributes & kShown;
+        if (segmentCount_ == 0 || segments_[segmentCount_ - 1].attributes != attributes) {
+            if (segmentCount_ == segments_.size())
+                segments_.emplace_back();
+            Segment &next = segments_[segmentCount_++];
+            next.attributes = attributes;
+            next.lead.clear();
+            next.core.clear();
+            next.trail.clear();
+        }
+        std::string &text = segments_[segmentCount_ - 1].core;
+        if (item.kind == ItemKind::kText)
+            AppendEscaped(text, line.TextOf(item));
+        else if (item.kind == ItemKind::kTab)
+            text += '\t';
+        else
+            text += FieldPlaceholder(item.code);
+    }
+    if (!line.continued) {
+        for (size_t i = 0; i < segmentCount_; ++i) {
+            std::string &core = segments_[i].core;
+            size_t start = 0;
+            while (start < core.size() && IsBlank(core[start]))
+                ++start;
+            core.erase(0, start);
+            if (!core.empty())
+                break;
+        }
+    }
+    if (!line.continues) {
+        for (size_t i = segmentCount_; i-- > 0;) {
+            std::string &core = segments_[i].core;
+            while (!core.empty() && IsBlank(core.back()))
+                core.pop_back();
+            if (!core.empty())
+                break;
+        }
+    }
+    for (size_t i = 0; i < segmentCount_; ++i) {
+        Segment &segment = segments_[i];
+        size_t start = 0;
+        while (start < segment.core.size() && IsBlank(segment.core[start]))
+            ++start;
+        segment.lead.assign(segment.core, 0, start);
+        segment.core.erase(0, start);
+        size_t end = segment.core.size();
+        while (end > 0 && IsBlank(segment.core[end - 1]))
+            --end;
+        segment.trail.assign(segment.core, end, std::string::npos);
+        segment.core.erase(end);
+    }
+}
+
+void MarkdownWriter::RenderLine(const Line &line) {
+    SplitIntoSegments(line);
+    std::string &out = line_;
+    out.clear();
+    // Where a part of an overlong line meets the next, the neighbour of a
+    // delimiter is not known: taken as unsure, the markup is tags there.
+    const Side lineStart = line.continued ? Side::kUnsure : Side::kNone;
+    const Side lineEnd = line.continues ? Side::kUnsure : Side::kNone;
+    bool endsWithDelimiter = false; // the last character written is a run of '*'
+    for (size_t i = 0; i < segmentCount_; ++i) {
+        const Segment &segment = segments_[i];
+        out += segment.lead;
+        if (!segment.lead.empty())
+            endsWithDelimiter = false;
+        if (segment.core.empty()) {
+            out += segment.trail;
+            endsWithDelimiter = endsWithDelimiter && segment.trail.empty();
+            continue;
+        }
+        const std::string &core = segment.core;
+        // "===" at the start of a line would underline the line before it.
+        const bool escapeFirst = out.empty() && !line.continued && core[0] == '=';
+
+        const bool underline = segment.attributes & AttributeBit(SW_ATTR_UNDERLINE);
+        const bool superscript = segment.attributes & AttributeBit(SW_ATTR_SUPERSCRIPT);
+        const bool subscript = segment.attributes & AttributeBit(SW_ATTR_SUBSCRIPT);
+        const bool bold = segment.attributes & AttributeBit(SW_ATTR_BOLD);
+        const bool italic = segment.attributes & AttributeBit(SW_ATTR_ITALIC);
+
+        // Delimiters inside tags see the tags' '<' and '>', punctuation.
+        bool delimiters = false;
+        if (bold || italic) {
+            Side before = Side::kPunctuation;
+            Side after = Side::kPunctuation;
+            if (!HasTags(segment.attributes)) {
+                before = out.empty() ? lineStart : LastOf(out);
+                if (!segment.trail.empty()) {
+                    after = Side::kWhitespace;
+                } else if (i + 1 < segmentCount_) {
+                    const Segment &next = segments_[i + 1];
+                    if (!next.lead.empty() || next.core.empty())
+                        after = next.lead.empty() && next.trail.empty() ? Side::kNone : Side::kWhitespace;
+                    else if (HasTags(next.attributes) || HasEmphasis(next.attributes))
+                        after = Side::kPunctuation; // '<': the next one takes tags after delimiters
+                    else
+                        after = FirstOf(next.core);
+                } else {
+                    after = lineEnd;
+                }
+            }
+            delimiters = !endsWithDelimiter && DelimitersParse(before, core, after);
+        }
+        const char *run = bold && italic ? "***" : bold ? "**" : "*";
+        if (underline)
+            out += "<u>";
+        if (superscript)
+            out += "<sup>";
+        if (subscript)
+            out += "<sub>";
+        if (delimiters) {
+            out += run;
+        } else {
+            if (bold)
+                out += "<strong>";
+            if (italic)
+                out += "<em>";
+        }
+        if (escapeFirst)
+            out += '\\';
+        out += core;
+        if (delimiters) {
+            out += run;
+        } else {
+            if (italic)
+                out += "</em>";
+            if (bold)
+                out += "</strong>";
+        }
+        if (subscript)
+            out += "</sub>";
+        if (superscript)
+            out += "</sup>";
+        if (underline)
+            out += "</u>";
+        out += segment.trail;
+        endsWithDelimiter = delimiters && !HasTags(segment.attributes) && segment.trail.empty();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DocumentWriter> MakeMarkdownWriter(std::ostream &out, const OutputOptions &) {
+    // Markdown shows no alignment, so a change of it makes no paragraph.
+    return std::make_unique<GroupedWriter<MarkdownWriter>>(false, out);
+}
+
+} // namespace swhost

@@ -1,0 +1,236 @@
+// The pandoc output: the document in pandoc's JSON document model, for
+// `pandoc -f json` to write in any of its formats (docs/format-pandoc.md).
+// Each paragraph is written as it ends.
+#include "output_buffer.h"
+#include "text_forms.h"
+#include "writer_factories.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swhost {
+
+namespace {
+
+// The API version of the pandoc JSON this output writes: that of Debian's
+// pandoc 2.17 (pandoc-types 1.22.2.1). pandoc refuses JSON whose version
+// differs from its own in the first two numbers.
+constexpr const char *kApiVersion = "[1,22,2,1]";
+
+// The attributes pandoc has an element for, in the order they nest from
+// the outside in; any other code is left out.
+struct Wrapper {
+    int32_t code;
+    const char *tag;
+};
+constexpr Wrapper kWrappers[] = {
+    {SW_ATTR_UNDERLINE, "Underline"},     {SW_ATTR_BOLD, "Strong"},
+    {SW_ATTR_ITALIC, "Emph"},             {SW_ATTR_SUPERSCRIPT, "Superscript"},
+    {SW_ATTR_SUBSCRIPT, "Subscript"},
+};
+constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_BOLD) |
+                                AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
+                                AttributeBit(SW_ATTR_SUBSCRIPT);
+
+// One inline element of a run.
+struct Inline {
+    enum Kind { kStr, kSpace, kTab, kField, kLineBreak } kind;
+    std::string_view text; // kStr
+    int32_t code;          // kField
+    bool blank() const { return kind == kSpace || kind == kTab; }
+};
+
+class PandocWriter final : public ParagraphWriter {
+public:
+    PandocWriter(std::ostream &out, const OutputOptions &options) : out_(out), inputName_(options.input.name) {}
+
+    void Head(const DocumentHead &head) override;
+    void BeginParagraph(const Line &first) override;
+    void ParagraphLine(const Line &line, bool firstOfParagraph) override;
+    void EndParagraph() override;
+    void End() override;
+
+private:
+    // Writes the separator before an element of the current list.
+    void Separate() {
+        if (listHasElements_)
+            out_.Put(',');
+        listHasElements_ = true;
+    }
+    void WriteInline(const Inline &element);
+    void WriteRun(AttributeSet attributes);
+
+    OutputBuffer out_;
+    std::string inputName_;
+    bool anyBlock_ = false;
+    bool aligned_ = false;        // the open paragraph sits in an alignment Div
+    bool listHasElements_ = false; // the innermost open list holds an element
+    std::vector<Inline> run_;     // the run being gathered, reused
+};
+
+// Words as Str, every space as a Space of its own, so that the writers for
+// word processors keep runs of spaces.
+void AppendWords(std::vector<Inline> &inlines, std::string_view text) {
+    size_t start = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text[at] == ' ') {
+            if (at > start)
+                inlines.push_back({Inline::kStr, text.substr(start, at - start), 0});
+            if (at < text.size())
+                inlines.push_back({Inline::kSpace, {}, 0});
+            start = at + 1;
+        }
+    }
+}
+
+void PandocWriter::WriteInline(const Inline &element) {
+    Separate();
+    switch (element.kind) {
+    case Inline::kStr:
+        out_ << "{\"t\":\"Str\",\"c\":";
+        WriteJsonString(out_, element.text);
+        out_ << '}';
+        break;
+    case Inline::kSpace:
+        out_ << "{\"t\":\"Space\"}";
+        break;
+    case Inline::kTab:
+        out_ << "{\"t\":\"Str\",\"c\":\"\\t\"}";
+        break;
+    case Inline::kLineBreak:
+        out_ << "{\"t\":\"LineBreak\"}";
+        break;
+    case Inline::kField: {
+        const std::string name = FieldName(element.code);
+        out_ << "{\"t\":\"Span\",\"c\":[[\"\",[\"field\"],[[\"field\",";
+        WriteJsonString(out_, name);
+        out_ << "]]],[{\"t\":\"Str\",\"c\":";
+        WriteJsonString(out_, FieldPlaceholder(element.code));
+        out_ << "}]]}";
+        break;
+    }
+    }
+}
+
+// One run of items with the same attributes: its blanks at either end stay
+// outside the wrappers, as pandoc's own readers place them.
+void PandocWriter::WriteRun(AttributeSet attributes) {
+    size_t first = 0;
+    while (first < run_.size() && run_[first].blank())
+        ++first;
+    size_t end = run_.size();
+    while (end > first && run_[end - 1].blank())
+        --end;
+    for (size_t i = 0; i < first; ++i)
+        WriteInline(run_[i]);
+    if (end > first) {
+        int wrapped = 0;
+        for (const Wrapper &wrapper : kWrappers) {
+            if ((attributes & AttributeBit(wrapper.code)) == 0)
+                continue;
+            Separate();
+            out_ << "{\"t\":\"" << wrapper.tag << "\",\"c\":[";
+            listHasElements_ = false;
+            ++wrapped;
+        }
+        for (size_t i = first; i < end; ++i)
+            WriteInline(run_[i]);
+        for (int i = 0; i < wrapped; ++i)
+            out_ << "]}";
+        listHasElements_ = true;
+    }
+    for (size_t i = end; i < run_.size(); ++i)
+        WriteInline(run_[i]);
+    run_.clear();
+}
+
+void PandocWriter::Head(const DocumentHead &head) {
+    out_ << "{\"pandoc-api-version\":" << kApiVersion << ",\"meta\":{";
+    // The title is the input's file name, without its folders.
+    const std::string title = inputName_.substr(inputName_.find_last_of('/') + 1);
+    if (!title.empty() && inputName_ != "-") {
+        out_ << "\"title\":{\"t\":\"MetaInlines\",\"c\":[";
+        listHasElements_ = false;
+        AppendWords(run_, title);
+        for (const Inline &element : run_)
+            WriteInline(element);
+        run_.clear();
+        out_ << "]},";
+    }
+    out_ << "\"source-format\":{\"t\":\"MetaString\",\"c\":";
+    WriteJsonString(out_, head.formatName);
+    out_ << "},\"fonts\":{\"t\":\"MetaList\",\"c\":[";
+    for (size_t i = 0; i < head.fonts.size(); ++i) {
+        out_ << (i == 0 ? "" : ",") << "{\"t\":\"MetaMap\",\"c\":{\"number\":{\"t\":\"MetaString\",\"c\":";
+        WriteJsonString(out_, std::to_string(head.fonts[i].number));
+        out_ << "},\"name\":{\"t\":\"MetaString\",\"c\":";
+        WriteJsonString(out_, head.fonts[i].name);
+        out_ << "}}}";
+    }
+    out_ << "]}},\"blocks\":[";
+}
+
+void PandocWriter::BeginParagraph(const Line &first) {
+    if (anyBlock_)
+        out_.Put(',');
+    anyBlock_ = true;
+    // Every line of a paragraph has the alignment of its first.
+    const int32_t alignment = first.style->alignment;
+    aligned_ = alignment != SW_ALIGN_LEFT;
+    if (aligned_) {
+        out_ << "{\"t\":\"Div\",\"c\":[[\"\",[],[[\"align\",";
+        WriteJsonString(out_, AlignmentName(alignment));
+        out_ << "]]],[";
+    }
+    out_ << "{\"t\":\"Para\",\"c\":[";
+    listHasElements_ = false;
+}
+
+void PandocWriter::ParagraphLine(const Line &line, bool firstOfParagraph) {
+    if (!firstOfParagraph && !line.continued && listHasElements_)
+        WriteInline({Inline::kLineBreak, {}, 0});
+    AttributeSet runAttributes = 0;
+    for (const LineItem &item : line) {
+        if (item.kind == ItemKind::kMark)
+            continue;
+        const AttributeSet attributes = item.style.attributes & kShown;
+        if (attributes != runAttributes && !run_.empty())
+            WriteRun(runAttributes);
+        runAttributes = attributes;
+        switch (item.kind) {
+        case ItemKind::kText:
+            AppendWords(run_, line.TextOf(item));
+            break;
+        case ItemKind::kTab:
+            run_.push_back({Inline::kTab, {}, 0});
+            break;
+        case ItemKind::kField:
+            run_.push_back({Inline::kField, {}, item.code});
+            break;
+        case ItemKind::kMark:
+            break;
+        }
+    }
+    if (!run_.empty())
+        WriteRun(runAttributes);
+}
+
+void PandocWriter::EndParagraph() {
+    out_ << "]}";
+    if (aligned_)
+        out_ << "]]}";
+}
+
+void PandocWriter::End() {
+    out_ << "]}\n";
+    out_.Flush();
+}
+
+} // namespace
+
+std::unique_ptr<DocumentWriter> MakePandocWriter(std::ostream &out, const OutputOptions &options) {
+    return std::make_unique<GroupedWriter<PandocWriter>>(true, out, options);
+}
+
+} // namespace swhost

@@ -1,0 +1,164 @@
+#include "text_forms.h"
+
+#include "output_buffer.h"
+
+#include "../common/hex_digits.h"
+
+namespace swhost {
+
+std::string AttributeName(int32_t code) {
+    switch (code) {
+    case SW_ATTR_UNDERLINE:
+        return "underline";
+    case SW_ATTR_BOLD:
+        return "bold";
+    case SW_ATTR_ITALIC:
+        return "italic";
+    case SW_ATTR_SUPERSCRIPT:
+        return "superscript";
+    case SW_ATTR_SUBSCRIPT:
+        return "subscript";
+    default:
+        return "code-" + std::to_string(code);
+    }
+}
+
+std::string AlignmentName(int32_t code) {
+    switch (code) {
+    case SW_ALIGN_LEFT:
+        return "left";
+    case SW_ALIGN_RIGHT:
+        return "right";
+    case SW_ALIGN_CENTRE:
+        return "center";
+    case SW_ALIGN_JUSTIFY:
+        return "justify";
+    default:
+        return "code-" + std::to_string(code);
+    }
+}
+
+CodePoint DecodeUtf8(std::string_view text, size_t at) {
+    if (at >= text.size())
+        return {0, 0};
+    const uint32_t lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {lead, 1};
+    // The length from the lead byte, and the smallest value of that length:
+    // a shorter form of a value is no UTF-8.
+    size_t length = 0;
+    uint32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() - at < length)
+        return {0, 0};
+    uint32_t value = lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        const uint32_t next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return {0, 0};
+        value = value << 6 | (next & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return {0, 0};
+    return {value, length};
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+    std::string out;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = DecodeUtf8(bytes, at).length;
+        if (length == 0) {
+            out += CharDecoder::kReplacement;
+            ++at;
+        } else {
+            out.append(bytes, at, length);
+            at += length;
+        }
+    }
+    return out;
+}
+
+size_t CodePoints(std::string_view utf8) {
+    size_t count = 0;
+    for (char byte : utf8)
+        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+namespace {
+
+// Appends `text` as the inside of a JSON string to `out` (a std::string or
+// an OutputBuffer), a run of plain bytes at a time.
+template <typename Out>
+void AppendJsonInside(Out &out, std::string_view text) {
+    size_t run = 0; // start of the plain bytes not yet appended
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+            ++at;
+            continue;
+        }
+        size_t length = 1;
+        if (byte >= 0x80) {
+            length = DecodeUtf8(text, at).length;
+            if (length != 0) {
+                at += length;
+                continue;
+            }
+            length = 1;
+        }
+        out.append(text.data() + run, at - run);
+        if (byte == '"' || byte == '\\') {
+            const char escaped[2] = {'\\', static_cast<char>(byte)};
+            out.append(escaped, 2);
+        } else if (byte < 0x20) {
+            const char escaped[6] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+            out.append(escaped, 6);
+        } else {
+            out.append(CharDecoder::kReplacement.data(), CharDecoder::kReplacement.size());
+        }
+        at += length;
+        run = at;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+struct BufferAppender {
+    OutputBuffer &buffer;
+    void append(const char *data, size_t size) { buffer.Write(std::string_view(data, size)); }
+};
+
+} // namespace
+
+void AppendJsonString(std::string &out, std::string_view text) {
+    out += '"';
+    AppendJsonInside(out, text);
+    out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+void WriteJsonString(OutputBuffer &out, std::string_view text) {
+    out.Put('"');
+    BufferAppender appender{out};
+    AppendJsonInside(appender, text);
+    out.Put('"');
+}
+
+} // namespace swhost
