@@ -20,3 +20,5 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 # Libraries are looked up in the 32-bit multiarch folders, never the 64-bit ones.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set_property(GLOBAL PROPERTY FIND_LIBRARY_USE_LIB64_PATHS OFF)
+# pkg-config too (FindOpenSSL asks it first), or it reports the 64-bit libraries.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")

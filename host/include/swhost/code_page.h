@@ -45,7 +45,7 @@ public:
 
     // A character as UTF-8: `size` bytes of `bytes` (at most 3; the fourth
     // is 0, so the four can be copied as one).
-    struct Glyph {
+    struct alignas(8) Glyph {
         char bytes[4];
         uint8_t size;
         std::string_view view() const { return std::string_view(bytes, size); }

@@ -100,7 +100,7 @@ struct LineItem {
     ItemKind kind = ItemKind::kText;
     int32_t code = 0; // kField: a field code; kMark: the OutSpecial code
     CharStyle style;
-    uint32_t textBegin = 0, textEnd = 0; // kText: its bytes in Line::text
+    uint32_t textBegin = 0, textEnd = 0; // kText: its bytes in Line::text (set when the item closes)
 };
 
 // A line, or a part of an overlong one. Valid only during the call.
@@ -152,17 +152,19 @@ public:
     LineAssembler(const LineAssembler &) = delete;
     LineAssembler &operator=(const LineAssembler &) = delete;
 
+    // The way of almost every character: into the open text item. Whatever
+    // else a character can mean (the first of a call, of a style, of a line;
+    // one after the end) closes the text item, so OpenText decides it.
     void OutChar(int32_t code) final {
-        opening_ = false;
-        if (ended_)
+        if (!textOpen_ && !OpenText())
             return;
-        if (!textOpen_)
-            OpenText();
         const CharDecoder::Glyph &glyph = decoder_.GlyphOf(code);
-        std::memcpy(text_.get() + textSize_, glyph.bytes, sizeof glyph.bytes);
-        textSize_ += glyph.size;
-        items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
-        if (textSize_ >= kLinePartBytes)
+        // Size and position in locals: the text store may not alias them.
+        const size_t at = textSize_;
+        const size_t size = at + glyph.size;
+        std::memcpy(text_.get() + at, glyph.bytes, sizeof glyph.bytes);
+        textSize_ = size;
+        if (size >= kLinePartBytes)
             PassOnPart();
     }
     void OutSpecial(int32_t code) final {
@@ -182,11 +184,13 @@ public:
     void FileInfoWritten(const FileInfo &info, bool clobbered) final;
     void StreamReadReturned(uint16_t result) final;
     void EndDocument() final;
+    // The outputs do not show it; final, so the drive's check goes away.
+    void BadUser(const char *, uint32_t, uint32_t) final {}
 
     const CharDecoder &decoder() const { return decoder_; }
 
 private:
-    void OpenText();
+    bool OpenText(); // false after the end of the first pass
     void Special(int32_t code);
     void AddItem(ItemKind kind, int32_t code);
     void StyleChanged() { textOpen_ = false; }
@@ -206,7 +210,7 @@ private:
     size_t textSize_ = 0;
     std::unique_ptr<LineItem[]> items_;
     size_t itemCount_ = 0;
-    bool textOpen_ = false; // the last item is text of the current style
+    bool textOpen_ = false; // the last item is text of the current style, and nothing else is pending
     bool hardBreak_ = false;
     bool lineContinued_ = false; // a part of this line has been passed on
     ParagraphStyle lineStyle_;   // the style the line took at its first item

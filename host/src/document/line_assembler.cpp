@@ -60,16 +60,20 @@ LineAssembler::LineAssembler(Encoding encoding, std::unique_ptr<DocumentWriter> 
 
 LineAssembler::~LineAssembler() = default;
 
-void LineAssembler::OpenText() {
+bool LineAssembler::OpenText() {
+    opening_ = false;
+    if (ended_)
+        return false;
     if (itemCount_ != 0) {
         const LineItem &last = items_[itemCount_ - 1];
         if (last.kind == ItemKind::kText && last.style == charStyle_) {
             textOpen_ = true;
-            return;
+            return true;
         }
     }
     AddItem(ItemKind::kText, 0);
     textOpen_ = true;
+    return true;
 }
 
 void LineAssembler::AddItem(ItemKind kind, int32_t code) {
@@ -181,8 +185,10 @@ void LineAssembler::OutBreak(int32_t kind, int32_t) {
     // text after that line makes a line of it.
     if (kind != SW_BREAK_END_OF_DOCUMENT || itemCount_ != 0 || hardBreak_ || lineContinued_)
         EndLine();
-    if (kind == SW_BREAK_END_OF_DOCUMENT)
+    if (kind == SW_BREAK_END_OF_DOCUMENT) {
         ended_ = true;
+        textOpen_ = false;
+    }
 }
 
 void LineAssembler::OutFontChange(int32_t font) {
@@ -244,6 +250,7 @@ void LineAssembler::OutSetting(int32_t selector, int32_t a, int32_t b, int32_t c
 
 void LineAssembler::FileInfoWritten(const FileInfo &info, bool) {
     opening_ = true;
+    textOpen_ = false;
     head_.formatName = DecodeBytes(decoder_, std::string(info.formatName, strnlen(info.formatName, sizeof info.formatName)));
 }
 
@@ -262,11 +269,13 @@ void LineAssembler::CountFromAllSet() {
 void LineAssembler::StreamReadReturned(uint16_t result) {
     if (result != SW_END_OF_DOCUMENT) {
         opening_ = true;
+        textOpen_ = false;
         return;
     }
     if (!ended_ && (itemCount_ != 0 || hardBreak_ || lineContinued_))
         EndLine();
     ended_ = true;
+    textOpen_ = false;
 }
 
 DriveResult Drive(const FilterLibrary &filter, HostFile *file, LineAssembler &assembler, const DriveOptions &options) {

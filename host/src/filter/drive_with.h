@@ -34,7 +34,8 @@ struct Session {
 #else
 #define SWHOST_SESSION_TLS_MODEL
 #endif
-extern thread_local Session *tCurrentSession SWHOST_SESSION_TLS_MODEL;
+// Constant-initialised and defined here, so that reading it needs no call.
+inline thread_local Session *tCurrentSession SWHOST_SESSION_TLS_MODEL = nullptr;
 
 class SessionScope {
 public:

@@ -56,7 +56,7 @@ std::string Hex32(uint32_t value) {
 FilterInfo ReadFilterInfo(const FilterLibrary &filter) {
     const FilterEntries &vw = filter.entries();
     FilterInfo info;
-    for (uint16_t selector = 1; selector <= 13; ++selector) {
+    for (uint16_t selector = SW_INFO_SAVEAREA_SIZE; selector <= SW_INFO_ITEM13; ++selector) {
         InfoBuffer buffer;
         if (vw.getInfo(buffer.bytes, selector) != 1)
             continue;
@@ -89,22 +89,22 @@ std::string DescribeFilterInfo(const FilterInfo &info) {
     auto line = [&](int selector, const char *label, const std::string &value) {
         out << label << ": " << (info.Answered(selector) ? value : "(not given)") << '\n';
     };
-    line(1, "save area size", std::to_string(info.saveAreaSize) + " bytes");
-    line(2, "routine table position", "byte " + std::to_string(info.routineTablePosition));
-    line(3, "item 3", std::to_string(info.item3));
-    line(4, "item 4", std::to_string(info.item4));
-    line(5, "item 5", std::to_string(info.item5));
-    line(6, "item 6", std::to_string(info.item6));
+    line(SW_INFO_SAVEAREA_SIZE, "save area size", std::to_string(info.saveAreaSize) + " bytes");
+    line(SW_INFO_ROUTINE_TABLE, "routine table position", "byte " + std::to_string(info.routineTablePosition));
+    line(SW_INFO_ITEM3, "item 3", std::to_string(info.item3));
+    line(SW_INFO_ITEM4, "item 4", std::to_string(info.item4));
+    line(SW_INFO_ITEM5, "item 5", std::to_string(info.item5));
+    line(SW_INFO_ITEM6, "item 6", std::to_string(info.item6));
     std::string types;
     for (uint16_t type : info.fileTypes)
         types += (types.empty() ? "" : " ") + std::to_string(type);
-    line(7, "file types", types);
-    line(8, "build date", EscapeTraceName(info.buildDate));
-    line(9, "build time", EscapeTraceName(info.buildTime));
-    line(10, "item 10", std::to_string(info.item10));
-    line(11, "item 11", std::to_string(info.item11));
-    line(12, "item 12", Hex32(info.item12));
-    line(13, "item 13", Hex32(info.item13));
+    line(SW_INFO_FILE_TYPES, "file types", types);
+    line(SW_INFO_BUILD_DATE, "build date", EscapeTraceName(info.buildDate));
+    line(SW_INFO_BUILD_TIME, "build time", EscapeTraceName(info.buildTime));
+    line(SW_INFO_ITEM10, "item 10", std::to_string(info.item10));
+    line(SW_INFO_ITEM11, "item 11", std::to_string(info.item11));
+    line(SW_INFO_ITEM12, "item 12", Hex32(info.item12));
+    line(SW_INFO_ITEM13, "item 13", Hex32(info.item13));
     if (info.formatError.empty()) {
         out << "format tag: " << Hex32(info.formatTag) << '\n';
         out << "format name: " << EscapeTraceName(info.formatName) << '\n';

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,11 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, options.standardInput.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write(), 1);
+    if (options.standardOutput.empty())
+        posix_spawn_file_actions_adddup2(&actions, out.write(), 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     posix_spawn_file_actions_adddup2(&actions, err.write(), 2);
 
     std::vector<char *> args;
@@ -109,8 +114,10 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions 
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage = {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.peakKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

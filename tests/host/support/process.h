@@ -12,12 +12,14 @@ struct ProcessResult {
     int signal = 0;
     std::string out;
     std::string err;
+    long peakKilobytes = 0; // the program's largest resident size, where the system tells it
     // "exit status 2" / "killed by signal 11", for messages.
     std::string Describe() const;
 };
 
 struct RunOptions {
     std::string standardInput = "/dev/null"; // a file to read standard input from
+    std::string standardOutput;              // a file to write standard output to; empty: kept in `out`
     // When above 0: SIGINT this long after the start, as Ctrl-C would.
     int interruptAfterMs = 0;
 };

@@ -1,0 +1,179 @@
+// The outputs stream: an overlong line is passed on in parts that every
+// format joins back, and swconv's memory stays flat however large the
+// document, whatever its lines.
+#include "process.h"
+#include "sink_calls.h"
+#include "temp_dir.h"
+
+#include <document_builder.h>
+#include <swhost/document_model.h>
+#include <swhost/writers.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using swhost::LineAssembler;
+using swhost::OutputFormat;
+using swhost::Sink;
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// One line of `letters` characters, a tab every `tabEvery` of them (0: none),
+// ended by a hard break.
+void SendLongLine(Sink &s, size_t letters, size_t tabEvery) {
+    for (size_t i = 0; i < letters; ++i) {
+        if (tabEvery != 0 && i % tabEvery == 0)
+            s.OutSpecial(SW_SPECIAL_TAB);
+        s.OutChar('a' + static_cast<int32_t>(i % 26));
+    }
+    s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+    s.OutBreak(SW_BREAK_LINE, 0);
+}
+
+std::string ExpectedText(size_t letters, size_t tabEvery) {
+    std::string text;
+    for (size_t i = 0; i < letters; ++i) {
+        if (tabEvery != 0 && i % tabEvery == 0)
+            text += '\t';
+        text += static_cast<char>('a' + i % 26);
+    }
+    return text;
+}
+
+TEST(LongLines, ArePassedOnInPartsThatEveryFormatJoinsBack) {
+    struct Case {
+        const char *label;
+        size_t letters, tabEvery;
+        size_t parts; // into which the line is cut
+    };
+    const size_t bytes = LineAssembler::kLinePartBytes, items = LineAssembler::kLinePartItems;
+    const Case cases[] = {
+        {"short", 100, 0, 1},
+        {"just under the text bound", bytes - 1, 0, 1},
+        {"three times the text bound", 3 * bytes, 0, 4},
+        {"more items than the bound", 3 * items, 1, 6}, // a tab and a letter per character
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto calls = [&](Sink &s) { SendLongLine(s, c.letters, c.tabEvery); };
+        const std::string expected = ExpectedText(c.letters, c.tabEvery);
+
+        swhost::DocumentCollector collector(swhost::Encoding::kCp437);
+        calls(collector);
+        collector.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
+        ASSERT_EQ(collector.model().paragraphs.size(), 1u);
+        const swhost::Paragraph &line = collector.model().paragraphs[0];
+        EXPECT_TRUE(line.hardBreak);
+        std::string joined;
+        for (const swhost::Span &span : line.spans)
+            joined += span.kind == swhost::ItemKind::kTab ? std::string("\t") : span.text;
+        EXPECT_EQ(joined, expected);
+
+        EXPECT_EQ(swtest::OutputOfCalls(OutputFormat::kText, calls), expected + "\n");
+        const std::string html = swtest::OutputOfCalls(OutputFormat::kHtml, calls);
+        EXPECT_EQ(Count(html, "<p"), 1u);
+        const std::string json = swtest::OutputOfCalls(OutputFormat::kJson, calls);
+        EXPECT_EQ(Count(json, "\"continues\": true"), c.parts - 1);
+        EXPECT_EQ(Count(json, "\"hardBreak\": true"), 1u);
+        const std::string markdown = swtest::OutputOfCalls(OutputFormat::kMarkdown, calls);
+        EXPECT_EQ(Count(markdown, "\n"), 1u) << "one line, no hard breaks inside";
+        const std::string pandoc = swtest::OutputOfCalls(OutputFormat::kPandoc, calls);
+        EXPECT_EQ(Count(pandoc, "LineBreak"), 0u);
+        EXPECT_EQ(Count(pandoc, "\"Para\""), 1u);
+    }
+}
+
+// A document file of `size` bytes or a little more: the builder's head, the
+// chunk repeated, the end.
+std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, uint64_t size, bool lineEnds) {
+    swdoc::DocumentBuilder builder;
+    const size_t bodyStart = builder.Offset();
+    builder.Text("the stock of brass hinges rose by a tenth over the quarter ");
+    if (lineEnds)
+        builder.ParagraphEnd();
+    const size_t chunkEnd = builder.Offset();
+    builder.End();
+    const std::vector<uint8_t> bytes = builder.Build();
+    const std::string path = dir.path() + "/" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return {};
+    std::fwrite(bytes.data(), 1, bodyStart, file);
+    std::string block;
+    while (block.size() < (1u << 20))
+        block.append(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(chunkEnd));
+    for (uint64_t written = bodyStart; written < size; written += block.size())
+        std::fwrite(block.data(), 1, block.size(), file);
+    std::fwrite(bytes.data() + chunkEnd, 1, bytes.size() - chunkEnd, file);
+    return std::fclose(file) == 0 ? path : std::string();
+}
+
+// Sanitizers keep shadow memory of their own, so peaks are measured only
+// in plain builds.
+#ifdef SWTEST_SANITIZED
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+constexpr long kPeakBoundKilobytes = 16 * 1024;
+
+TEST(Swconv, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
+    if (!kMeasuresMemory)
+        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+    swtest::TempDir dir;
+    struct Case {
+        std::string document;
+        std::vector<std::string> formats;
+    };
+    const Case cases[] = {
+        {WriteDocument(dir, "one-line.sw", 64u << 20, false), {"text", "html", "markdown", "json", "pandoc", "trace"}},
+        {WriteDocument(dir, "gigabyte.sw", 1u << 30, true), {"text", "pandoc"}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.document.empty());
+        for (const std::string &format : c.formats) {
+            swtest::RunOptions options;
+            options.standardOutput = "/dev/null";
+            const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, c.document}, options);
+            EXPECT_EQ(result.exitStatus, 0) << c.document << " " << format << ": " << result.err;
+            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << c.document << " " << format;
+        }
+        std::remove(c.document.c_str());
+    }
+}
+
+TEST(Swconv, CommitsNoOutputOfAnInterruptedConversion) {
+    swtest::TempDir dir;
+    const std::string document = WriteDocument(dir, "big.sw", 512u << 20, true);
+    ASSERT_FALSE(document.empty());
+    swtest::TempDir out;
+    for (const char *format : {"text", "html", "json"}) {
+        swtest::RunOptions options;
+        options.interruptAfterMs = 300;
+        const swtest::ProcessResult result =
+            swtest::RunProcess({SWTEST_SWCONV, "-t", format, "-o", out.path() + "/out", document}, options);
+        EXPECT_EQ(result.exitStatus, 130) << format << ": " << result.Describe() << " " << result.err;
+        DIR *folder = opendir(out.path().c_str());
+        ASSERT_NE(folder, nullptr);
+        std::vector<std::string> names;
+        while (dirent *entry = readdir(folder))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(folder);
+        EXPECT_EQ(names, std::vector<std::string>{}) << format;
+    }
+}
+
+} // namespace
