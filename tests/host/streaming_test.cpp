@@ -129,7 +129,7 @@ constexpr bool kMeasuresMemory = true;
 #endif
 constexpr long kPeakBoundKilobytes = 16 * 1024;
 
-TEST(Swconv, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
+TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     if (!kMeasuresMemory)
         GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     swtest::TempDir dir;
@@ -154,7 +154,7 @@ TEST(Swconv, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     }
 }
 
-TEST(Swconv, CommitsNoOutputOfAnInterruptedConversion) {
+TEST(SwconvStreams, CommitsNoOutputOfAnInterruptedConversion) {
     swtest::TempDir dir;
     const std::string document = WriteDocument(dir, "big.sw", 512u << 20, true);
     ASSERT_FALSE(document.empty());
