@@ -60,7 +60,7 @@ LineAssembler::LineAssembler(Encoding encoding, std::unique_ptr<DocumentWriter> 
 
 LineAssembler::~LineAssembler() = default;
 
-bool LineAssembler::OpenText() {
+bool LineAssembler::OpenText() noexcept {
     opening_ = false;
     if (ended_)
         return false;
@@ -71,9 +71,32 @@ bool LineAssembler::OpenText() {
             return true;
         }
     }
-    AddItem(ItemKind::kText, 0);
+    try {
+        AddItem(ItemKind::kText, 0);
+    } catch (...) {
+        failure_ = std::current_exception();
+        Fail();
+        return false;
+    }
     textOpen_ = true;
     return true;
+}
+
+void LineAssembler::PassOnPartNoThrow() noexcept {
+    try {
+        PassOnPart();
+    } catch (...) {
+        failure_ = std::current_exception();
+        Fail();
+    }
+}
+
+// After a failure of the writer nothing more is taken: the line is dropped.
+void LineAssembler::Fail() noexcept {
+    ended_ = true;
+    textOpen_ = false;
+    itemCount_ = 0;
+    textSize_ = 0;
 }
 
 void LineAssembler::AddItem(ItemKind kind, int32_t code) {
@@ -94,9 +117,18 @@ void LineAssembler::AddItem(ItemKind kind, int32_t code) {
     textOpen_ = false;
 }
 
-void LineAssembler::Special(int32_t code) {
+void LineAssembler::Special(int32_t code) noexcept {
     if (ended_)
         return;
+    try {
+        SpecialItem(code);
+    } catch (...) {
+        failure_ = std::current_exception();
+        Fail();
+    }
+}
+
+void LineAssembler::SpecialItem(int32_t code) {
     switch (code) {
     case SW_SPECIAL_TAB:
         AddItem(ItemKind::kTab, 0);
@@ -283,6 +315,8 @@ DriveResult Drive(const FilterLibrary &filter, HostFile *file, LineAssembler &as
 }
 
 void LineAssembler::EndDocument() {
+    if (failure_)
+        std::rethrow_exception(TakeFailure());
     SendHead();
     writer_.End();
 }
