@@ -159,16 +159,11 @@ public:
     // one after the end) closes the text item, so OpenText decides it. It
     // throws nothing: a failure of the writer waits in TakeFailure.
     void OutChar(int32_t code) noexcept final {
-        if (!textOpen_ && !OpenText())
+        if (!textOpen_) {
+            OutCharSlowly(code);
             return;
-        const CharDecoder::Glyph &glyph = decoder_.GlyphOf(code);
-        // Size and position in locals: the text store may not alias them.
-        const size_t at = textSize_;
-        const size_t size = at + glyph.size;
-        std::memcpy(text_.get() + at, glyph.bytes, sizeof glyph.bytes);
-        textSize_ = size;
-        if (size >= kLinePartBytes)
-            PassOnPartNoThrow();
+        }
+        AppendGlyph(code);
     }
     void OutSpecial(int32_t code) noexcept final {
         if (code == SW_SPECIAL_SPACE) {
@@ -215,6 +210,18 @@ private:
         return reinterpret_cast<LineAssembler *>(static_cast<uintptr_t>(static_cast<uint64_t>(user2) << 32 | user1));
     }
     bool OpenText() noexcept; // false after the end of the first pass
+    void OutCharSlowly(int32_t code) noexcept;
+    // Kept free of calls but the last, so that the hot path saves no registers.
+    void AppendGlyph(int32_t code) noexcept {
+        const CharDecoder::Glyph &glyph = decoder_.GlyphOf(code);
+        // Size and position in locals: the text store may not alias them.
+        const size_t at = textSize_;
+        const size_t size = at + glyph.size;
+        std::memcpy(text_.get() + at, glyph.bytes, sizeof glyph.bytes);
+        textSize_ = size;
+        if (size >= kLinePartBytes)
+            PassOnPartNoThrow();
+    }
     void PassOnPartNoThrow() noexcept;
     void Fail() noexcept;
     void Special(int32_t code) noexcept;

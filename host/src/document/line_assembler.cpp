@@ -82,6 +82,11 @@ bool LineAssembler::OpenText() noexcept {
     return true;
 }
 
+void LineAssembler::OutCharSlowly(int32_t code) noexcept {
+    if (OpenText())
+        AppendGlyph(code);
+}
+
 void LineAssembler::PassOnPartNoThrow() noexcept {
     try {
         PassOnPart();
