@@ -22,7 +22,7 @@ LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER
 GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
 MINGW_CXX = i686-w64-mingw32-g++-posix
 
-.PHONY: all sample check test test-asan test-i686 test-win32 bench fuzz install clean
+.PHONY: all sample check test test-asan test-i686 test-win32 bench bench-compare fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -75,6 +75,17 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target swfilter_bench
 	$(BUILD)/bin/swfilter_bench
 
+# Whole conversions of large documents side by side: the floor, the filter,
+# every output, strings, peak memory and the batch speed-up
+# (docs/performance.md). A Release build of its own; the documents are made
+# once in it.
+BENCH_BUILD ?= build-bench
+bench-compare:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
+		$(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	python3 bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
+
 # The fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build. The
 # instrumented libraries link only into them, so only they are built there.
 FUZZ_BUILD ?= build-fuzz
@@ -91,4 +102,4 @@ install: all
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I686_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I686_BUILD) $(WIN32_BUILD) $(BENCH_BUILD)

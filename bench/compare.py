@@ -45,16 +45,21 @@ def cpu_model():
     return platform.processor() or "unknown processor"
 
 
-def run(argv, stdout=subprocess.DEVNULL):
-    """Wall seconds, CPU seconds and peak RSS (KiB) of one run of argv."""
-    started = time.perf_counter()
-    process = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - started
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        sys.exit("bench: %s failed with status %d" % (" ".join(argv), process.returncode))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+def run(argv):
+    """Wall seconds, CPU seconds and peak RSS (KiB) of one run of argv.
+
+    GNU time runs the command and reports its rusage: a child of this
+    Python process would count the interpreter's own pages in its peak.
+    """
+    with tempfile.NamedTemporaryFile("r", prefix="swbench-time-") as report:
+        started = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M %U %S"] + argv,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - started
+        if done.returncode != 0:
+            sys.exit("bench: %s failed with status %d" % (" ".join(argv), done.returncode))
+        peak, user, system = report.read().split()[-3:]
+    return wall, float(user) + float(system), int(peak)
 
 
 def best_of(commands, runs):
@@ -198,6 +203,8 @@ def main():
             sys.exit("bench: no %s/bin/%s (configure with -DSWFILTER_BUILD_BENCH=ON and build)" % (args.build, program))
     if shutil.which("strings") is None:
         sys.exit("bench: no strings (Debian: apt-get install binutils)")
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("bench: no /usr/bin/time (Debian: apt-get install time)")
 
     report = Report(args.markdown)
     processors = os.cpu_count() or 1
