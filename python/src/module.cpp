@@ -173,37 +173,6 @@ py::bytes Convert(const Filter &filter, const Source &source, const std::string 
 
 // ---- The paragraph stream -------------------------------------------------
 
-const char *AttributeName(int32_t code, std::string &scratch) {
-    switch (code) {
-    case SW_ATTR_BOLD:
-        return "bold";
-    case SW_ATTR_ITALIC:
-        return "italic";
-    case SW_ATTR_UNDERLINE:
-        return "underline";
-    case SW_ATTR_SUPERSCRIPT:
-        return "superscript";
-    case SW_ATTR_SUBSCRIPT:
-        return "subscript";
-    }
-    scratch = "code-" + std::to_string(code);
-    return scratch.c_str();
-}
-
-std::string AlignmentName(int32_t code) {
-    switch (code) {
-    case SW_ALIGN_LEFT:
-        return "left";
-    case SW_ALIGN_RIGHT:
-        return "right";
-    case SW_ALIGN_CENTRE:
-        return "center";
-    case SW_ALIGN_JUSTIFY:
-        return "justify";
-    }
-    return "code-" + std::to_string(code);
-}
-
 enum class PieceKind { kText, kTab, kField, kMark, kLineBreak };
 
 // A paragraph as the worker thread hands it over: plain C++ data, turned
@@ -387,18 +356,17 @@ py::object ParagraphStream::ToPython(const ParagraphData &paragraph) {
     py::list tabStops;
     for (const swhost::TabStop &stop : paragraph.style.tabStops)
         tabStops.append(py::make_tuple(stop.kind, py::str(std::string(decoder_.Decode(stop.fillChar))), stop.positionTw));
-    py::tuple style = py::make_tuple(AlignmentName(paragraph.style.alignment), paragraph.style.indentTw,
+    py::tuple style = py::make_tuple(swhost::AlignmentName(paragraph.style.alignment), paragraph.style.indentTw,
                                      paragraph.style.lineSpacingTw, py::tuple(tabStops));
     static const char *const kKindNames[] = {"text", "tab", "field", "mark", "line-break"};
     std::string text;
     py::list items;
-    std::string scratch;
     for (const Piece &piece : paragraph.pieces) {
         text += piece.text;
         py::list attributes;
         for (int32_t code = 0; code < 32; ++code)
             if (piece.style.Has(code))
-                attributes.append(AttributeName(code, scratch));
+                attributes.append(swhost::AttributeName(code));
         py::object fontName = piece.fontName ? py::object(py::str(*piece.fontName)) : py::object(py::none());
         items.append(py::make_tuple(kKindNames[static_cast<int>(piece.kind)], py::str(piece.text), piece.code,
                                     piece.style.font, fontName, piece.style.halfPoints, py::tuple(attributes)));
