@@ -19,6 +19,16 @@
 
 #include <stdint.h>
 
+/* The release this header belongs to (the build checks that it is the
+ * project's version). The host library reports its own at run time:
+ * swhost::Version(). SWFILTER_VERSION compares as one number. */
+#define SWFILTER_VERSION_MAJOR 0
+#define SWFILTER_VERSION_MINOR 1
+#define SWFILTER_VERSION_PATCH 0
+#define SWFILTER_VERSION_STRING "0.1.0"
+#define SWFILTER_VERSION \
+    (SWFILTER_VERSION_MAJOR * 10000 + SWFILTER_VERSION_MINOR * 100 + SWFILTER_VERSION_PATCH)
+
 /* On 32-bit Windows every entry point, host routine and HostFile operation
  * is __cdecl: the caller removes the arguments, which is what lets the no-op
  * entry stand in for routines of any argument count, and the exported names

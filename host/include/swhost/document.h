@@ -80,6 +80,12 @@ struct ParagraphStyle {
 // "date", "time", or "code-N"; and as the text outputs show them: "{page}".
 std::string FieldName(int32_t code);
 std::string FieldPlaceholder(int32_t code);
+// Attribute codes (SwAttributeCode) by name: "underline", "bold", "italic",
+// "superscript", "subscript"; "code-N" for any other code.
+std::string AttributeName(int32_t code);
+// Alignments (SwAlignment) by name: "left", "right", "center", "justify"
+// (the values of HTML's align); "code-N" for any other code.
+std::string AlignmentName(int32_t code);
 
 struct FontEntry {
     int32_t number;

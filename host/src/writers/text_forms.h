@@ -15,13 +15,6 @@ namespace swhost {
 
 class OutputBuffer;
 
-// "underline", "bold", "italic", "superscript", "subscript"; "code-N" for
-// any other code.
-std::string AttributeName(int32_t code);
-// "left", "right", "center", "justify" (the values of HTML's align);
-// "code-N" for any other code.
-std::string AlignmentName(int32_t code);
-
 // The code point of the well-formed UTF-8 sequence at `at` and its length in
 // bytes; length 0 when the bytes there are no such sequence.
 struct CodePoint {
