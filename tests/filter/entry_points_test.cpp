@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "scripted_host_file.h"
-#include "stream/proc_block.h"
+#include "base/proc_block.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The page layout record F4: indent, margins, alignment and line spacing.
 #pragma once
 
-#include "stream/read_context.h"
+#include "base/read_context.h"
 
 namespace swfilter {
 

@@ -1,15 +1,16 @@
-// VwStreamRead: the body, line by line, until the host's break routine says
-// stop or the document ends.
-#include "format/char_format.h"
-#include "format/field_codes.h"
-#include "format/printer_font.h"
-#include "layout/page_layout.h"
-#include "layout/rulers.h"
-#include "layout/tab_stops.h"
-#include "stream/control_codes.h"
-#include "stream/header_footer.h"
-#include "stream/line_records.h"
-#include "stream/read_context.h"
+// The read loop behind VwStreamRead: the body, line by line, until the
+// host's break routine says stop or the document ends.
+#include "entry/read_loop.h"
+
+#include "base/read_context.h"
+#include "codes/char_format.h"
+#include "codes/control_codes.h"
+#include "codes/field_codes.h"
+#include "codes/header_footer.h"
+#include "codes/line_records.h"
+#include "codes/page_layout.h"
+#include "codes/printer_font.h"
+#include "codes/rulers.h"
 
 using namespace swfilter;
 
@@ -98,16 +99,17 @@ void AnnounceState(ProcBlock &block) {
 
 }  // namespace
 
-extern "C" SW_EXPORT uint16_t SW_CALL VwStreamRead(StreamBuffer *reader, ProcBlock *block) {
-    block->doc.reader = reader;
-    AnnounceState(*block);
+namespace swfilter {
 
-    ReadContext rc(*block, *reader);
-    SaveArea &s = block->save;
+uint16_t ReadLines(StreamBuffer &reader, ProcBlock &block) {
+    AnnounceState(block);
+
+    ReadContext rc(block, reader);
+    SaveArea &s = block.save;
     for (;;) {
         rc.StartIteration();
         if (!rc.InLineMode()) s.lineCol = 0;
-        block->doc.column = 0;
+        block.doc.column = 0;
         if (s.modeFlags & kDocEnd) {
             s.modeFlags &= static_cast<uint16_t>(~kDocEnd);
             return SW_END_OF_DOCUMENT;
@@ -115,12 +117,14 @@ extern "C" SW_EXPORT uint16_t SW_CALL VwStreamRead(StreamBuffer *reader, ProcBlo
         if (s.modeFlags & kExtraBreak) {
             s.modeFlags &= static_cast<uint16_t>(~kExtraBreak);
             rc.EndLine();
-            OutSpecial(*block, 4);
+            OutSpecial(block, 4);
         }
         while (rc.readOn) ReadBodyByte(rc);
 
         if (!rc.keepLineMode) s.modeFlags &= static_cast<uint16_t>(~kLineMode);
-        uint16_t answer = OutBreak(*block, rc.breakKind);
+        uint16_t answer = OutBreak(block, rc.breakKind);
         if (answer != 0) return answer;
     }
 }
+
+}  // namespace swfilter

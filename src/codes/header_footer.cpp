@@ -1,6 +1,6 @@
-#include "stream/header_footer.h"
+#include "codes/header_footer.h"
 
-#include "format/char_format.h"
+#include "codes/char_format.h"
 
 namespace swfilter {
 

@@ -1,6 +1,6 @@
-#include "format/printer_font.h"
+#include "codes/printer_font.h"
 
-#include "format/char_format.h"
+#include "codes/char_format.h"
 
 namespace swfilter {
 

@@ -1,6 +1,6 @@
-#include "stream/line_records.h"
+#include "codes/line_records.h"
 
-#include "stream/header_footer.h"
+#include "codes/header_footer.h"
 
 namespace swfilter {
 

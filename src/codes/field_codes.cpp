@@ -1,6 +1,6 @@
-#include "format/field_codes.h"
+#include "codes/field_codes.h"
 
-#include "format/printer_font.h"
+#include "codes/printer_font.h"
 
 namespace swfilter {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "stream/proc_block.h"
+#include "base/proc_block.h"
 
 namespace swfilter {
 

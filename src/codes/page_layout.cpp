@@ -1,4 +1,4 @@
-#include "layout/page_layout.h"
+#include "codes/page_layout.h"
 
 namespace swfilter {
 

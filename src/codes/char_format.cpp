@@ -1,6 +1,6 @@
-#include "format/char_format.h"
+#include "codes/char_format.h"
 
-#include "interface/host_routines.h"
+#include "base/host_routines.h"
 
 namespace swfilter {
 

@@ -1,7 +1,7 @@
 // Body codes whose whole meaning is a skip, a space or a single host call.
 #pragma once
 
-#include "stream/read_context.h"
+#include "base/read_context.h"
 
 namespace swfilter {
 

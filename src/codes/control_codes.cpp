@@ -1,4 +1,4 @@
-#include "stream/control_codes.h"
+#include "codes/control_codes.h"
 
 namespace swfilter {
 

@@ -2,7 +2,7 @@
 // EB, and the line record E6 that starts each line of a laid-out document.
 #pragma once
 
-#include "stream/read_context.h"
+#include "base/read_context.h"
 
 namespace swfilter {
 

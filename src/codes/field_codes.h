@@ -1,7 +1,7 @@
 // Field codes in header and footer text, introduced by '%'.
 #pragma once
 
-#include "stream/read_context.h"
+#include "base/read_context.h"
 
 namespace swfilter {
 

@@ -3,7 +3,7 @@
 // bracket field code in header/footer text).
 #pragma once
 
-#include "stream/read_context.h"
+#include "base/read_context.h"
 
 namespace swfilter {
 

@@ -3,7 +3,7 @@
 // ends each text is handled with the other line ends.
 #pragma once
 
-#include "stream/read_context.h"
+#include "base/read_context.h"
 
 namespace swfilter {
 

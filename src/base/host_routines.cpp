@@ -1,4 +1,4 @@
-#include "interface/host_routines.h"
+#include "base/host_routines.h"
 
 namespace swfilter {
 

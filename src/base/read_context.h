@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "input/stream_buffer.h"
-#include "interface/host_routines.h"
-#include "stream/proc_block.h"
+#include "base/host_routines.h"
+#include "base/proc_block.h"
 
 namespace swfilter {
 

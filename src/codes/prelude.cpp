@@ -1,7 +1,7 @@
-#include "format/prelude.h"
+#include "codes/prelude.h"
 
 #include "input/stream_buffer.h"
-#include "interface/host_routines.h"
+#include "base/host_routines.h"
 
 namespace swfilter {
 
