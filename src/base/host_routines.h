@@ -52,7 +52,7 @@ inline void OutFontChange(const ProcBlock &b, int32_t font) {
     CallRoutine<OutFontChangeFn>(b, SW_OUT_FONT_CHANGE, font);
 }
 inline void OutSpacing(const ProcBlock &b, int32_t lineSpacingTw) {
-    CallRoutine<OutSpacingFn>(b, SW_OUT_SPACING, int32_t{3}, lineSpacingTw, int32_t{0}, int32_t{0});
+    CallRoutine<OutSpacingFn>(b, SW_OUT_SPACING, int32_t{SW_SPACING_LINE}, lineSpacingTw, int32_t{0}, int32_t{0});
 }
 inline void OutFontTableStart(const ProcBlock &b) { CallRoutine<OutFontTableStartFn>(b, SW_OUT_FONT_TABLE_START); }
 inline void OutFontTableEntry(const ProcBlock &b, int32_t font, const char *name) {

@@ -30,6 +30,12 @@ enum ModeFlag : uint16_t {
     kExtraBreak = 0x100,  // next iteration is a break of its own
 };
 
+// slotFlags bits, from the flag word of a printer-font entry.
+enum SlotFlag : uint8_t {
+    kSlotSubscript = 0x08,    // flag word bit 0x01
+    kSlotSuperscript = 0x04,  // flag word bit 0x02
+};
+
 struct TabStop {
     uint8_t kind;
     uint8_t column;  // position / 144, low 8 bits
@@ -65,17 +71,14 @@ static_assert(sizeof(SaveArea) == SW_SAVEAREA_SIZE, "the SaveArea is 88 bytes");
 // Everything between the SaveArea and the routine table.
 struct DocumentStore {
     int16_t column;
-    StreamBuffer *reader;
     uint8_t slotFontId[kSlotCount];
     uint16_t slotSize[kSlotCount];
     uint16_t slotAttrs[kSlotCount];
     uint8_t slotFlags[kSlotCount];
     int16_t rulerCount;
-    uint8_t lineFlags;
     Ruler rulers[kTableRulers];
     Ruler overflowRuler;
     uint32_t rulerPos[kRecordedRulers];
-    int16_t hfLength;
 };
 
 // 32-bit hosts find the table at 3468 with 4-byte slots; 64-bit builds keep

@@ -31,14 +31,14 @@ struct ReadContext {
 
     // For one iteration (one line).
     bool readOn = true;
-    uint16_t breakKind = 1;
+    SwBreakKind breakKind = SW_BREAK_LINE;
     bool tenByteText = false;      // a header/footer text of length 10
     int16_t hfLineBytes = 0;       // header/footer bytes since the last 0x00
     uint16_t layoutRightCol = kNoLayoutRightCol;
 
     void StartIteration() {
         readOn = true;
-        breakKind = 1;
+        breakKind = SW_BREAK_LINE;
         tenByteText = false;
         hfLineBytes = 0;
         layoutRightCol = kNoLayoutRightCol;

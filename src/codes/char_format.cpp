@@ -6,29 +6,24 @@ namespace swfilter {
 
 namespace {
 
-struct AttributeSwitch {
+struct AttributeAnnouncement {
     uint8_t bit;
-    int32_t codes[2];  // 0 ends the list
+    SwAttributeCode code;
 };
 
-// The fixed order in which changed attributes are announced.
-constexpr AttributeSwitch kAttributeSwitches[] = {
-    {kAttrCode3, {3, 0}},    {kAttrCode2, {2, 0}},   {kAttrCode4, {4, 0}},
-    {kAttrCode4And2, {4, 2}}, {kAttrCode11, {11, 0}}, {kAttrCode10, {10, 0}},
-};
+// One row per announcement, in the order the host hears them.
+#define SWFILTER_ANNOUNCEMENT(bit, code) {bit, code},
+constexpr AttributeAnnouncement kAnnouncements[] = {SW_ATTRIBUTE_ANNOUNCEMENTS(SWFILTER_ANNOUNCEMENT)};
+#undef SWFILTER_ANNOUNCEMENT
 
 }  // namespace
 
 void SendCharFormat(ProcBlock &block, uint8_t oldBits, uint8_t newBits, uint16_t size, uint16_t font) {
     SaveArea &s = block.save;
-    if (oldBits != newBits) {
-        for (const AttributeSwitch &attr : kAttributeSwitches) {
-            bool was = (oldBits & attr.bit) != 0;
-            bool is = (newBits & attr.bit) != 0;
-            if (was == is) continue;
-            for (int32_t code : attr.codes)
-                if (code != 0) OutSetting(block, SW_SETTING_ATTRIBUTE, code, is ? 1 : 0, 0);
-        }
+    uint8_t changed = static_cast<uint8_t>(oldBits ^ newBits);
+    if (changed != 0) {
+        for (const AttributeAnnouncement &row : kAnnouncements)
+            if (changed & row.bit) OutSetting(block, SW_SETTING_ATTRIBUTE, row.code, (newBits & row.bit) ? 1 : 0, 0);
     }
     if (font != s.lastFontId) {
         s.lastFontId = font;

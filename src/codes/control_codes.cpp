@@ -1,5 +1,7 @@
 #include "codes/control_codes.h"
 
+#include "base/body_codes.h"
+
 namespace swfilter {
 
 void SkipCountedBytes(ReadContext &rc) {
@@ -9,15 +11,15 @@ void SkipCountedBytes(ReadContext &rc) {
 }
 
 void PutSpaceCode(ReadContext &rc, bool takesColumn) {
-    OutChar(rc.block, 0x20);
+    OutChar(rc.block, kSpaceByte);
     if (takesColumn) rc.AdvanceColumn();
 }
 
-void PutCodeSpecial(ReadContext &rc) { OutSpecial(rc.block, 3); }
+void PutCodeSpecial(ReadContext &rc) { OutSpecial(rc.block, SW_SPECIAL_MARK); }
 
 void EndDocument(ReadContext &rc) {
     rc.save.modeFlags |= kDocEnd;
-    rc.breakKind = 2;
+    rc.breakKind = SW_BREAK_END_OF_DOCUMENT;
     rc.EndLine();
 }
 

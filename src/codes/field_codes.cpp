@@ -43,12 +43,12 @@ bool ReadFieldCode(ReadContext &rc) {
 
     uint16_t c = TakeTextByte(rc);
     switch (c) {
-    case 'p': case 'P': OutSpecial(rc.block, 8); return true;
-    case 'd': case 'D': OutSpecial(rc.block, 9); return true;
-    case 't': case 'T': OutSpecial(rc.block, 10); return true;
+    case 'p': case 'P': OutSpecial(rc.block, SW_SPECIAL_PAGE_NUMBER); return true;
+    case 'd': case 'D': OutSpecial(rc.block, SW_SPECIAL_DATE); return true;
+    case 't': case 'T': OutSpecial(rc.block, SW_SPECIAL_TIME); return true;
     case '[':
         if (ReadBracketCode(rc)) return true;
-        SeekStream(rc.reader, entryPosition, 0);
+        SeekStream(rc.reader, entryPosition);
         break;
     default:
         UngetByte(rc.reader);

@@ -19,14 +19,13 @@ void ReadHeaderFooter(ReadContext &rc) {
     GetByte(rc.reader);
     uint16_t firstLength = GetWord(rc.reader);
     s.hfRemaining = static_cast<int16_t>(firstLength);
-    rc.doc.hfLength = static_cast<int16_t>(firstLength);
     if (firstLength == kTenByteText) rc.tenByteText = true;
     SwitchAttributesOff(rc);
     s.modeFlags |= kHfText | kHfFirst;
     rc.hfLineBytes = 0;
     // Once text has been printed, a definition starts on a line of its own.
     if (!s.atSectionStart && !rc.tenByteText) {
-        OutSpecial(rc.block, 4);
+        OutSpecial(rc.block, SW_SPECIAL_PARAGRAPH_END);
         rc.EndLine();
     }
 }

@@ -1,5 +1,6 @@
 #include "codes/line_records.h"
 
+#include "base/body_codes.h"
 #include "codes/header_footer.h"
 
 namespace swfilter {
@@ -7,7 +8,7 @@ namespace swfilter {
 namespace {
 
 enum LineKind : uint8_t { kPlainLine = 0, kFirstLine = 1 };
-constexpr uint8_t kTakesIndent = 0x01;  // lineFlags: the line carries the first-line indent
+constexpr uint8_t kTakesIndent = 0x01;  // line flags: the line carries the first-line indent
 
 }  // namespace
 
@@ -44,18 +45,17 @@ void ReadLineRecord(ReadContext &rc) {
     uint8_t padOption = static_cast<uint8_t>(GetByte(r));
     uint8_t lineFlags = static_cast<uint8_t>(GetByte(r));
     rc.levelIndex = static_cast<uint8_t>(levelWord - 1);
-    rc.doc.lineFlags = lineFlags;
 
     // Leading spaces: up to the left margin after a layout record on this
     // line, or the first-line indent.
     if (lineKind == kPlainLine && padOption == 0 && rc.layoutRightCol != kNoLayoutRightCol)
-        PutRepeated(rc, static_cast<int16_t>(s.leftCol - rc.layoutRightCol), 0x20);
+        PutRepeated(rc, static_cast<int16_t>(s.leftCol - rc.layoutRightCol), kSpaceByte);
     else if (lineKind == kFirstLine && s.indentCol != 0 && (lineFlags & kTakesIndent))
-        PutRepeated(rc, static_cast<int16_t>(s.indentCol - s.leftCol), 0x20);
+        PutRepeated(rc, static_cast<int16_t>(s.indentCol - s.leftCol), kSpaceByte);
 
     // A break code right behind the record belongs to it.
     uint16_t next = GetByte(r);
-    if (next == 0xEA || next == 0xEB || next == 0xF2)
+    if (next == kCodeBreak || next == kCodeSoftBreak || next == kCodeHeaderFooter)
         s.modeFlags |= kExtraBreak;
     else
         UngetByte(r);
@@ -66,7 +66,7 @@ void ReadHardBreak(ReadContext &rc) {
         rc.save.modeFlags |= kExtraBreak;
         return;
     }
-    OutSpecial(rc.block, 4);
+    OutSpecial(rc.block, SW_SPECIAL_PARAGRAPH_END);
     rc.EndLine();
 }
 

@@ -1,5 +1,7 @@
 #include "codes/page_layout.h"
 
+#include "base/body_codes.h"
+
 namespace swfilter {
 
 namespace {
@@ -8,10 +10,10 @@ constexpr uint16_t kSpacingUnitTw = 120;
 
 uint8_t AlignmentFromByte(uint8_t byte) {
     switch (byte) {
-    case 0: return 4;
-    case 2: return 2;
-    case 3: return 3;
-    default: return 1;
+    case 0: return SW_ALIGN_JUSTIFY;
+    case 2: return SW_ALIGN_RIGHT;
+    case 3: return SW_ALIGN_CENTRE;
+    default: return SW_ALIGN_LEFT;
     }
 }
 
@@ -52,7 +54,7 @@ void ReadPageLayout(ReadContext &rc) {
         int16_t column = rc.doc.column;
         if (static_cast<uint16_t>(s.leftCol) >= s.lineCol && column <= static_cast<int32_t>(rc.layoutRightCol)) {
             // The line goes on from the new left margin.
-            PutRepeated(rc, static_cast<int16_t>(s.leftCol - column), 0x20);
+            PutRepeated(rc, static_cast<int16_t>(s.leftCol - column), kSpaceByte);
         } else {
             // The new margins do not fit what stands on the line: end it.
             if (rc.prevLeftMarginTw < s.leftMarginTw) s.leftMarginTw = rc.prevLeftMarginTw;

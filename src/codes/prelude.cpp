@@ -1,5 +1,6 @@
 #include "codes/prelude.h"
 
+#include "base/body_codes.h"
 #include "input/stream_buffer.h"
 #include "base/host_routines.h"
 
@@ -9,8 +10,10 @@ namespace {
 
 constexpr int16_t kFileHeaderSize = 200;
 constexpr uint16_t kPreludeMarker = 0xDA;
-constexpr uint16_t kEntrySeparator = 0xE2;
+constexpr uint16_t kEntrySeparator = kCodeTabRecord;  // the byte before each entry
 constexpr int kMaxNameLength = 24;
+constexpr uint16_t kFlagWordSubscript = 0x01;
+constexpr uint16_t kFlagWordSuperscript = 0x02;
 
 // Reads a zero-terminated name, keeping its first 24 bytes. The scan also
 // stops at the end of data; the name then holds what was read.
@@ -56,8 +59,8 @@ void ReadFontEntry(StreamBuffer &reader, ProcBlock &block, int i) {
     d.slotSize[i] = GetWord(reader);
     d.slotAttrs[i] = GetWord(reader);
     uint16_t flagWord = GetWord(reader);
-    if (flagWord & 0x01) d.slotFlags[i] |= 0x08;
-    if (flagWord & 0x02) d.slotFlags[i] |= 0x04;
+    if (flagWord & kFlagWordSubscript) d.slotFlags[i] |= kSlotSubscript;
+    if (flagWord & kFlagWordSuperscript) d.slotFlags[i] |= kSlotSuperscript;
     for (int word = 0; word < 5; ++word) GetWord(reader);
 
     char name[kMaxNameLength + 1];
@@ -67,7 +70,7 @@ void ReadFontEntry(StreamBuffer &reader, ProcBlock &block, int i) {
 
 }  // namespace
 
-uint16_t ReadPrelude(StreamBuffer &reader, ProcBlock &block) {
+void ReadPrelude(StreamBuffer &reader, ProcBlock &block) {
     SkipBytes(reader, kFileHeaderSize);
     SkipUntil(reader, kPreludeMarker);
     // The length byte counts as -1 at the end of data.
@@ -77,7 +80,7 @@ uint16_t ReadPrelude(StreamBuffer &reader, ProcBlock &block) {
 
     if (GetByte(reader) != kEntrySeparator) {
         UngetByte(reader);
-        return 0;
+        return;
     }
     OutFontTableStart(block);
     for (int i = 0; i < kSlotCount; ++i) {
@@ -86,7 +89,6 @@ uint16_t ReadPrelude(StreamBuffer &reader, ProcBlock &block) {
     }
     OutFontTableEnd(block);
     UngetByte(reader);  // the byte after the table is the first of the body
-    return 0;
 }
 
 }  // namespace swfilter

@@ -8,7 +8,7 @@
 
 namespace swfilter {
 
-// Leaves the reader on the first byte of the body. Always 0.
-uint16_t ReadPrelude(StreamBuffer &reader, ProcBlock &block);
+// Leaves the reader on the first byte of the body.
+void ReadPrelude(StreamBuffer &reader, ProcBlock &block);
 
 }  // namespace swfilter

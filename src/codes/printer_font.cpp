@@ -6,25 +6,26 @@ namespace swfilter {
 
 namespace {
 
+// F1's operand: attribute bits on top, the slot below.
+constexpr uint8_t kSwitchBits = 0xE0;
+constexpr uint8_t kSwitchSlot = 0x1F;
+
 // Attribute word of a printer font.
-constexpr uint16_t kWordCode2 = 0x0C00;
-constexpr uint16_t kWordCode4 = 0x6000;
-constexpr uint16_t kWordCode3 = 0x0040;
+constexpr uint16_t kWordBold = 0x0C00;
+constexpr uint16_t kWordUnderline = 0x6000;
+constexpr uint16_t kWordItalic = 0x0040;
 constexpr uint16_t kWordUnsent = 0x1000;
-// slotFlags, from the entry's flag word.
-constexpr uint8_t kSlotCode11 = 0x08;
-constexpr uint8_t kSlotCode10 = 0x04;
 
 uint8_t SlotAttributeBits(const DocumentStore &d, int slot) {
     uint16_t word = d.slotAttrs[slot];
     uint8_t bits = 0;
-    if ((word & kWordCode2) && (word & kWordCode4)) bits |= kAttrCode4And2;
-    if (word & kWordCode2) bits |= kAttrCode2;
-    if (word & kWordCode4) bits |= kAttrCode4;
-    if (word & kWordCode3) bits |= kAttrCode3;
+    if ((word & kWordBold) && (word & kWordUnderline)) bits |= kAttrUnderlineBold;
+    if (word & kWordBold) bits |= kAttrBold;
+    if (word & kWordUnderline) bits |= kAttrUnderline;
+    if (word & kWordItalic) bits |= kAttrItalic;
     if (word & kWordUnsent) bits |= kAttrUnsent;
-    if (d.slotFlags[slot] & kSlotCode11) bits |= kAttrCode11;
-    if (d.slotFlags[slot] & kSlotCode10) bits |= kAttrCode10;
+    if (d.slotFlags[slot] & kSlotSubscript) bits |= kAttrSubscript;
+    if (d.slotFlags[slot] & kSlotSuperscript) bits |= kAttrSuperscript;
     return bits;
 }
 
@@ -43,7 +44,7 @@ void ApplySlotFont(ProcBlock &block, int16_t bits, int16_t slot) {
 
 void ReadFontSwitch(ReadContext &rc) {
     uint8_t operand = static_cast<uint8_t>(GetByte(rc.reader));
-    ApplySlotFont(rc.block, operand & 0xE0, operand & 0x1F);
+    ApplySlotFont(rc.block, operand & kSwitchBits, operand & kSwitchSlot);
 }
 
 }  // namespace swfilter

@@ -1,15 +1,15 @@
 #include "codes/rulers.h"
 
+#include "base/body_codes.h"
+
 namespace swfilter {
 
 namespace {
 
 constexpr int kStopBytes = 3;  // kind byte, position word
 constexpr uint8_t kLevelTab = 2;       // tab record kind that keeps a level column
-constexpr uint8_t kDecimalStop = 2;    // ruler stop kind sent as host kind 4
-constexpr uint16_t kVariantClose = 0xFB;
-constexpr uint8_t kAlignLeft = 1;
-constexpr int32_t kAlignFromTab = 3;
+constexpr uint8_t kStopKind2 = 2;      // ruler stop kind sent as SW_TAB_STOP_KIND_2
+constexpr uint16_t kVariantClose = kCodeTabVariant;  // the closing byte that makes FB an alignment
 
 }  // namespace
 
@@ -73,10 +73,10 @@ void ReadRulerReference(ReadContext &rc) {
     // read again from its definition and announced.
     if (number > rc.doc.rulerCount || number < kTableRulers) return;
     uint32_t resume = TellStream(rc.reader);
-    SeekStream(rc.reader, rc.doc.rulerPos[number - 1], 0);
+    SeekStream(rc.reader, rc.doc.rulerPos[number - 1]);
     ReadRuler(rc.reader, rc.block);
     SendTabStops(rc.block);
-    SeekStream(rc.reader, resume, 0);
+    SeekStream(rc.reader, resume);
 }
 
 void SendTabStops(ProcBlock &block) {
@@ -86,8 +86,8 @@ void SendTabStops(ProcBlock &block) {
     if (count > kStopsPerRuler) count = kStopsPerRuler;  // a restored count is never trusted past the ruler
     for (int16_t i = 0; i < count; ++i) {
         TabStopRecord record;
-        record.kind = stops[i].kind == kDecimalStop ? 4 : 1;
-        record.fillChar = '.';
+        record.kind = stops[i].kind == kStopKind2 ? SW_TAB_STOP_KIND_2 : SW_TAB_STOP_PLAIN;
+        record.fillChar = SW_TAB_STOP_FILL;
         record.zero = 0;
         // Unsigned arithmetic: a margin restored by the host may be any word.
         record.position = static_cast<int32_t>(uint32_t{stops[i].column} * kColumnTw - block.save.leftMarginTw);
@@ -106,7 +106,7 @@ uint16_t NextTabColumn(ProcBlock &block, int16_t column) {
 
 void ReadTab(ReadContext &rc) {
     uint16_t next = NextTabColumn(rc.block, rc.doc.column);
-    OutSpecial(rc.block, 1);
+    OutSpecial(rc.block, SW_SPECIAL_TAB);
     rc.doc.column = static_cast<int16_t>(next);
 }
 
@@ -123,7 +123,7 @@ void ReadTabRecord(ReadContext &rc) {
         uint16_t next = NextTabColumn(rc.block, start);
         rc.doc.column = static_cast<int16_t>(next);
         if (levelKnown) s.levelCols[rc.levelIndex] = static_cast<uint8_t>(next);
-        OutSpecial(rc.block, 1);
+        OutSpecial(rc.block, SW_SPECIAL_TAB);
         s.levelCount = static_cast<uint8_t>(s.levelCount + 1);
     }
     SkipBytes(rc.reader, static_cast<int16_t>(length - 1));
@@ -134,11 +134,11 @@ void ReadTabVariant(ReadContext &rc) {
     GetWord(rc.reader);
     uint8_t closing = static_cast<uint8_t>(GetByte(rc.reader));
     if (closing != kVariantClose) {
-        OutSpecial(rc.block, 1);
+        OutSpecial(rc.block, SW_SPECIAL_TAB);
         return;
     }
     // The host's alignment changes; the document's stays as it is.
-    if (rc.save.alignment == kAlignLeft) OutSetting(rc.block, SW_SETTING_ALIGNMENT, kAlignFromTab, 0, 0);
+    if (rc.save.alignment == SW_ALIGN_LEFT) OutSetting(rc.block, SW_SETTING_ALIGNMENT, SW_ALIGN_CENTRE, 0, 0);
 }
 
 }  // namespace swfilter

@@ -33,6 +33,10 @@ constexpr uint32_t kFormatTag = 0x00010100;
 constexpr char kFormatName[] = SW_FORMAT_NAME;
 static_assert(sizeof kFormatName == 13, "the name and its NUL");
 
+constexpr uint16_t kOpeningCharSize = 100;      // the size word before any printer font
+constexpr uint32_t kDefaultLeftMarginTw = 720;  // half an inch
+constexpr uint16_t kDefaultLineSpacingTw = 240; // single spacing
+
 }  // namespace
 
 extern "C" {
@@ -143,7 +147,7 @@ SW_EXPORT void SW_CALL VwSetData(const void *buffer, ProcBlock *block) {
     std::memcpy(&block->save, buffer, sizeof(SaveArea));
 }
 
-SW_EXPORT uint16_t SW_CALL VwStreamOpen(StreamBuffer *reader, uint16_t, uint32_t, FileInfo *info,
+SW_EXPORT uint16_t SW_CALL VwStreamOpen(StreamBuffer *, uint16_t, uint32_t, FileInfo *info,
                                         ProcBlock *block) {
     SaveArea &s = block->save;
     DocumentStore &d = block->doc;
@@ -151,10 +155,9 @@ SW_EXPORT uint16_t SW_CALL VwStreamOpen(StreamBuffer *reader, uint16_t, uint32_t
     std::memset(d.slotAttrs, 0, sizeof d.slotAttrs);
     info->formatTag = kFormatTag;
     std::memcpy(info->formatName, kFormatName, sizeof kFormatName);
-    d.reader = reader;
 
     s.attrBits = 0;
-    s.charSize = 100;
+    s.charSize = kOpeningCharSize;
     s.fontId = 0;
     s.lastFontId = 0;
     s.lastCharSize = 0;
@@ -171,39 +174,35 @@ SW_EXPORT uint16_t SW_CALL VwStreamOpen(StreamBuffer *reader, uint16_t, uint32_t
 
 SW_EXPORT uint16_t SW_CALL VwStreamSection(StreamBuffer *reader, ProcBlock *block) {
     SaveArea &s = block->save;
-    block->doc.reader = reader;
     OutSectionStart(*block);
     ReadPrelude(*reader, *block);
     s.savedPos = TellStream(*reader);
     // Page defaults; whatever the prelude held does not count.
-    s.leftMarginTw = 720;
+    s.leftMarginTw = kDefaultLeftMarginTw;
     s.indentTw = 0;
-    s.lineSpacingTw = 240;
-    s.alignment = 1;
+    s.lineSpacingTw = kDefaultLineSpacingTw;
+    s.alignment = SW_ALIGN_LEFT;
     s.atSectionStart = 1;
     return 0;
 }
 
 SW_EXPORT uint16_t SW_CALL VwStreamTell(StreamBuffer *reader, ProcBlock *block) {
-    block->doc.reader = reader;
     block->save.savedPos = TellStream(*reader);
     return 0;
 }
 
 SW_EXPORT uint16_t SW_CALL VwStreamSeek(StreamBuffer *reader, ProcBlock *block) {
-    block->doc.reader = reader;
     // The overflow ruler holds whichever late ruler was read last; bring
     // back the one current at the saved position.
     if (CurrentRulerIsRecordedOverflow(*block)) {
-        SeekStream(*reader, block->doc.rulerPos[block->save.rulerIndex], 0);
+        SeekStream(*reader, block->doc.rulerPos[block->save.rulerIndex]);
         ReadRuler(*reader, *block);
     }
-    SeekStream(*reader, block->save.savedPos, 0);
+    SeekStream(*reader, block->save.savedPos);
     return 0;
 }
 
 SW_EXPORT uint16_t SW_CALL VwStreamRead(StreamBuffer *reader, ProcBlock *block) {
-    block->doc.reader = reader;
     return ReadLines(*reader, *block);
 }
 

@@ -2,6 +2,7 @@
 // host's break routine says stop or the document ends.
 #include "entry/read_loop.h"
 
+#include "base/body_codes.h"
 #include "base/read_context.h"
 #include "codes/char_format.h"
 #include "codes/control_codes.h"
@@ -20,38 +21,38 @@ namespace {
 // operands.
 void DispatchCode(ReadContext &rc, uint16_t code) {
     switch (code) {
-    case 0xE0: SkipCountedBytes(rc); break;
-    case 0xE1: break;
-    case 0xE2: ReadTabRecord(rc); break;
-    case 0xE3: ReadRulerReference(rc); break;
-    case 0xE4: PutSpaceCode(rc, true); break;
-    case 0xE5: PutSpaceCode(rc, true); break;
-    case 0xE6: ReadLineRecord(rc); break;
-    case 0xE7: ReadRulerDefinition(rc); break;
-    case 0xE8: PutCodeSpecial(rc); break;
-    case 0xE9: PutCodeSpecial(rc); break;
-    case 0xEA: ReadHardBreak(rc); break;
-    case 0xEB: ReadSoftBreak(rc); break;
-    case 0xEC: break;
-    case 0xED: break;
-    case 0xEE: EndDocument(rc); break;
-    case 0xEF: ReadParagraphEnd(rc); break;
-    case 0xF0: PutSpaceCode(rc, false); break;
-    case 0xF1: ReadFontSwitch(rc); break;
-    case 0xF2: ReadHeaderFooter(rc); break;
-    case 0xF3: break;
-    case 0xF4: ReadPageLayout(rc); break;
-    case 0xF5: break;
-    case 0xF6: OutChar(rc.block, 0xF6); break;
-    case 0xF7: ReadTextBlock(rc); break;
-    case 0xF8: SkipCountedBytes(rc); break;
-    case 0xF9: break;
-    case 0xFA: ReadTab(rc); break;
-    case 0xFB: ReadTabVariant(rc); break;
-    case 0xFC: SkipFixedBytes(rc, 92); break;
-    case 0xFD: SkipFixedBytes(rc, 1); break;
-    case 0xFE: SkipFixedBytes(rc, 1); break;
-    case 0xFF: ReadLiteral(rc); break;
+    case kCodeSkip: SkipCountedBytes(rc); break;
+    case kCodeNothingE1: break;
+    case kCodeTabRecord: ReadTabRecord(rc); break;
+    case kCodeRulerRef: ReadRulerReference(rc); break;
+    case kCodeSpaceE4: PutSpaceCode(rc, true); break;
+    case kCodeSpaceE5: PutSpaceCode(rc, true); break;
+    case kCodeLineRecord: ReadLineRecord(rc); break;
+    case kCodeRuler: ReadRulerDefinition(rc); break;
+    case kCodeMarkE8: PutCodeSpecial(rc); break;
+    case kCodeMarkE9: PutCodeSpecial(rc); break;
+    case kCodeBreak: ReadHardBreak(rc); break;
+    case kCodeSoftBreak: ReadSoftBreak(rc); break;
+    case kCodeNothingEC: break;
+    case kCodeNothingED: break;
+    case kCodeEnd: EndDocument(rc); break;
+    case kCodeParagraphEnd: ReadParagraphEnd(rc); break;
+    case kCodeSpaceF0: PutSpaceCode(rc, false); break;
+    case kCodeFontSwitch: ReadFontSwitch(rc); break;
+    case kCodeHeaderFooter: ReadHeaderFooter(rc); break;
+    case kCodeNothingF3: break;
+    case kCodePageLayout: ReadPageLayout(rc); break;
+    case kCodeNothingF5: break;
+    case kCodeCharF6: OutChar(rc.block, kCodeCharF6); break;
+    case kCodeTextBlock: ReadTextBlock(rc); break;
+    case kCodeSkipF8: SkipCountedBytes(rc); break;
+    case kCodeNothingF9: break;
+    case kCodeTab: ReadTab(rc); break;
+    case kCodeTabVariant: ReadTabVariant(rc); break;
+    case kCodeSkip92: SkipFixedBytes(rc, 92); break;
+    case kCodeSkipByteFD: SkipFixedBytes(rc, 1); break;
+    case kCodeSkipByteFE: SkipFixedBytes(rc, 1); break;
+    case kCodeLiteral: ReadLiteral(rc); break;
     }
 }
 
@@ -73,14 +74,14 @@ void ReadBodyByte(ReadContext &rc) {
             return;
         }
     }
-    if (byte >= 0xE0)
+    if (byte >= kFirstCode)
         DispatchCode(rc, byte);
-    else if (byte >= 0x21 && byte <= 0x7D)
+    else if (byte >= kFirstPrintable && byte <= kLastPrintable)
         PutPrintable(rc, byte);
-    else if (byte == 0x20) {
-        OutSpecial(rc.block, 6);
+    else if (byte == kSpaceByte) {
+        OutSpecial(rc.block, SW_SPECIAL_SPACE);
         rc.AdvanceColumn();
-    } else if (byte == 0x00)
+    } else if (byte == kLineEndByte)
         ReadLineEnd(rc);
     else
         OutChar(rc.block, byte);  // control and high characters take no column
@@ -94,7 +95,7 @@ void AnnounceState(ProcBlock &block) {
     OutSetting(block, SW_SETTING_INDENT, 0, 0, s.indentTw);
     s.sentIndentTw = s.indentTw;
     // Also leaves lastFontId and lastCharSize at fontId and charSize.
-    SendCharFormat(block, 0xFF, s.attrBits, s.charSize, s.fontId);
+    SendCharFormat(block, kEveryAttributeBit, s.attrBits, s.charSize, s.fontId);
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ uint16_t ReadLines(StreamBuffer &reader, ProcBlock &block) {
         if (s.modeFlags & kExtraBreak) {
             s.modeFlags &= static_cast<uint16_t>(~kExtraBreak);
             rc.EndLine();
-            OutSpecial(block, 4);
+            OutSpecial(block, SW_SPECIAL_PARAGRAPH_END);
         }
         while (rc.readOn) ReadBodyByte(rc);
 
