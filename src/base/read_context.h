@@ -5,18 +5,46 @@
 
 #include <cstdint>
 
-#include "input/stream_buffer.h"
 #include "base/host_routines.h"
 #include "base/proc_block.h"
+#include "input/stream_buffer.h"
 
 namespace swfilter {
 
 constexpr uint16_t kNoLayoutRightCol = 0xFFFF;
 
+// Where the bytes being read belong: the body, or one of the texts that a
+// header/footer definition (F2: a first and a second text) or a text block
+// (F7: one text) carries. The SaveArea keeps it as modeFlags bits; the
+// changes from one state to the next are all in codes/header_footer.cpp.
+enum class TextState : uint8_t { kBody, kFirstText, kSecondText, kBlockText };
+
+constexpr uint16_t kTextStateBits = kHfText | kHfFirst | kHfSecond;
+
+constexpr uint16_t TextStateBits(TextState state) {
+    switch (state) {
+    case TextState::kFirstText: return kHfText | kHfFirst;
+    case TextState::kSecondText: return kHfText | kHfSecond;
+    case TextState::kBlockText: return kHfText;
+    case TextState::kBody: break;
+    }
+    return 0;
+}
+
+// Reading leaves only the four patterns above; of any other (a SaveArea the
+// host made up) kHfText decides whether the bytes are text, and the first
+// text wins over the second.
+constexpr TextState TextStateOf(uint16_t modeFlags) {
+    if (!(modeFlags & kHfText)) return TextState::kBody;
+    if (modeFlags & kHfFirst) return TextState::kFirstText;
+    if (modeFlags & kHfSecond) return TextState::kSecondText;
+    return TextState::kBlockText;
+}
+
 struct ReadContext {
     ReadContext(ProcBlock &block_, StreamBuffer &reader_)
         : block(block_), save(block_.save), doc(block_.doc), reader(reader_),
-          prevLeftMarginTw(block_.save.leftMarginTw) {}
+          text(TextStateOf(block_.save.modeFlags)), prevLeftMarginTw(block_.save.leftMarginTw) {}
 
     ProcBlock &block;
     SaveArea &save;
@@ -24,6 +52,7 @@ struct ReadContext {
     StreamBuffer &reader;
 
     // For the whole call.
+    TextState text;                // read from the SaveArea once, here
     uint8_t levelIndex = 0;        // level of the last line record
     bool lineEndSeen = false;      // a 0x00 outside header/footer definitions
     bool keepLineMode = false;     // lineMode survives the ends of iterations
@@ -46,6 +75,7 @@ struct ReadContext {
 
     void EndLine() { readOn = false; }
     bool InLineMode() const { return (save.modeFlags & kLineMode) != 0; }
+    bool InText() const { return text != TextState::kBody; }
     void AdvanceColumn() { doc.column = static_cast<int16_t>(doc.column + 1); }
 };
 

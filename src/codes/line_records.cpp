@@ -1,7 +1,6 @@
 #include "codes/line_records.h"
 
 #include "base/body_codes.h"
-#include "codes/header_footer.h"
 
 namespace swfilter {
 
@@ -11,26 +10,6 @@ enum LineKind : uint8_t { kPlainLine = 0, kFirstLine = 1 };
 constexpr uint8_t kTakesIndent = 0x01;  // line flags: the line carries the first-line indent
 
 }  // namespace
-
-void ReadLineEnd(ReadContext &rc) {
-    SaveArea &s = rc.save;
-    if ((s.modeFlags & kHfFirst) && s.hfRemaining == 0) EndFirstText(rc);
-
-    bool inDefinition = (s.modeFlags & (kHfFirst | kHfSecond)) != 0;
-    if (!inDefinition) {
-        if (rc.InLineMode()) rc.keepLineMode = true;
-        rc.lineEndSeen = true;
-        if ((s.modeFlags & kHfText) && s.hfRemaining == 0) EndTextBlock(rc);
-    }
-
-    // A 0x00 in a definition's text ends a line only when something stands
-    // on it, unless the call has already passed a real line end.
-    bool textLine = (s.modeFlags & kHfText) && rc.hfLineBytes > 1;
-    if (!rc.tenByteText && (rc.lineEndSeen || textLine)) rc.EndLine();
-    rc.hfLineBytes = 0;
-
-    if ((s.modeFlags & kHfSecond) && s.hfRemaining == 0) EndDefinition(rc);
-}
 
 void ReadLineRecord(ReadContext &rc) {
     SaveArea &s = rc.save;

@@ -40,9 +40,11 @@ void ReadPageLayout(ReadContext &rc) {
     s.alignment = AlignmentFromByte(static_cast<uint8_t>(GetByte(r)));
     s.lineSpacingTw = static_cast<uint16_t>(static_cast<uint8_t>(GetByte(r)) * kSpacingUnitTw);
 
-    // Between lines the host hears the new layout at once; in the middle of
-    // a laid-out line it waits for the next call's announcements.
-    if (s.modeFlags == 0) {
+    // Outside line mode the host hears the new layout at once; in the middle
+    // of a laid-out line it waits for the next call's announcements. (A code
+    // is never read inside header/footer text, and the end and extra-break
+    // bits are never set while bytes are read outside line mode.)
+    if (!rc.InLineMode()) {
         if (s.indentTw != s.sentIndentTw) OutSetting(rc.block, SW_SETTING_INDENT, 0, 0, s.indentTw);
         OutSetting(rc.block, SW_SETTING_ALIGNMENT, s.alignment, 0, 0);
         OutSpacing(rc.block, s.lineSpacingTw);

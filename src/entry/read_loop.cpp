@@ -6,7 +6,6 @@
 #include "base/read_context.h"
 #include "codes/char_format.h"
 #include "codes/control_codes.h"
-#include "codes/field_codes.h"
 #include "codes/header_footer.h"
 #include "codes/line_records.h"
 #include "codes/page_layout.h"
@@ -63,16 +62,9 @@ void ReadBodyByte(ReadContext &rc) {
         EndDocument(rc);
         return;
     }
-    SaveArea &s = rc.save;
-    if (s.modeFlags & kHfText) {
-        // Header/footer text: every byte but 0x00 is a character.
-        rc.hfLineBytes = static_cast<int16_t>(rc.hfLineBytes + 1);
-        s.hfRemaining = static_cast<int16_t>(s.hfRemaining - 1);
-        if (byte == '%' && ReadFieldCode(rc)) return;
-        if (byte != 0) {
-            PutPrintable(rc, byte);
-            return;
-        }
+    if (rc.InText()) {
+        ReadTextByte(rc, byte);
+        return;
     }
     if (byte >= kFirstCode)
         DispatchCode(rc, byte);
