@@ -79,6 +79,38 @@ void ReadBodyByte(ReadContext &rc) {
         OutChar(rc.block, byte);  // control and high characters take no column
 }
 
+// The bulk of every document: a run of printable characters and spaces in
+// the body, sent straight from the window with the column in a register and
+// the state stored once when the run ends. The host sees the calls that
+// ReadBodyByte would make; the routine slot and the user words are read
+// again for every call, so a routine that installs others takes effect at
+// the next call. Stops at the first other byte, or where the window ends.
+void SendPlainRun(ReadContext &rc) {
+    StreamBuffer &r = rc.reader;
+    const ProcBlock &block = rc.block;
+    uint8_t *const start = r.next;
+    uint8_t *const end = start + r.count;
+    uint8_t *p = start;
+    int16_t column = rc.doc.column;
+    bool printed = false;
+    for (; p != end; ++p) {
+        uint8_t byte = *p;
+        if (byte >= kFirstPrintable && byte <= kLastPrintable) {
+            OutChar(block, byte);
+            printed = true;
+        } else if (byte == kSpaceByte) {
+            OutSpecial(block, SW_SPECIAL_SPACE);
+        } else {
+            break;
+        }
+        column = static_cast<int16_t>(column + 1);
+    }
+    r.next = p;
+    r.count = static_cast<int16_t>(r.count - (p - start));
+    rc.doc.column = column;
+    if (printed) rc.save.atSectionStart = 0;
+}
+
 // Tells the host the paragraph and character state a call starts from.
 void AnnounceState(ProcBlock &block) {
     SaveArea &s = block.save;
@@ -112,7 +144,10 @@ uint16_t ReadLines(StreamBuffer &reader, ProcBlock &block) {
             rc.EndLine();
             OutSpecial(block, SW_SPECIAL_PARAGRAPH_END);
         }
-        while (rc.readOn) ReadBodyByte(rc);
+        while (rc.readOn) {
+            if (!rc.InText() && rc.reader.count > 0) SendPlainRun(rc);
+            ReadBodyByte(rc);
+        }
 
         if (!rc.keepLineMode) s.modeFlags &= static_cast<uint16_t>(~kLineMode);
         uint16_t answer = OutBreak(block, rc.breakKind);

@@ -482,4 +482,39 @@ TEST(RoutineTable, WithTheNoOpAsBreakRoutineTheReadStillEndsAtTheEndOfTheDocumen
     }
 }
 
+// A routine may install other routines and user words while a run of text
+// is being sent: from the next call on, the new ones are used.
+ProcBlock *blockBeingRead = nullptr;
+
+void SW_CALL LogSpecial(int32_t code, uint32_t user1, uint32_t user2) {
+    routineLog->push_back("special " + std::to_string(code) + " user " + std::to_string(user1) + "," +
+                          std::to_string(user2));
+}
+void SW_CALL SwapOnB(int32_t code, uint32_t user1, uint32_t user2) {
+    routineLog->push_back("swap " + std::to_string(code) + " user " + std::to_string(user1) + "," +
+                          std::to_string(user2));
+    if (code != 'B') return;
+    VwSetSoRtn(SW_OUT_CHAR, AsRoutine(&LogChar), blockBeingRead);
+    VwSetSoRtn(SW_OUT_SPECIAL, AsRoutine(&LogSpecial), blockBeingRead);
+    VwSetUser(1, 2, blockBeingRead);
+}
+
+TEST(RoutineTable, RoutinesAndUserWordsChangedFromInsideARoutineServeTheNextCall) {
+    std::vector<std::string> calls;
+    routineLog = &calls;
+    OpenDocument doc(DocumentWithBody({'A', 'B', ' ', 'C', kEndOfDocument}));
+    blockBeingRead = doc.block;
+    VwSetSoRtn(SW_OUT_CHAR, AsRoutine(&SwapOnB), doc.block);
+    VwSetUser(7, 9, doc.block);
+    FileInfo info{};
+    VwStreamOpen(doc.reader, SW_FILE_TYPE_ID, 0, &info, doc.block);
+    VwStreamSection(doc.reader, doc.block);
+    EXPECT_EQ(VwStreamRead(doc.reader, doc.block), SW_END_OF_DOCUMENT);
+    routineLog = nullptr;
+    blockBeingRead = nullptr;
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"swap 65 user 7,9", "swap 66 user 7,9", "special 6 user 1,2",
+                                               "char 67 user 1,2"}));
+}
+
 }  // namespace
