@@ -22,7 +22,7 @@ LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER
 GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
 MINGW_CXX = i686-w64-mingw32-g++-posix
 
-.PHONY: all sample check test test-asan test-i686 test-win32 bench fuzz install clean
+.PHONY: all sample check test test-asan test-i686 test-win32 bench bench-floor fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -74,6 +74,13 @@ bench:
 	cmake -S . -B $(BUILD) -DSWFILTER_BUILD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target swfilter_bench
 	$(BUILD)/bin/swfilter_bench
+
+# The read loop against its floor (bench/filter-floor): prints both times and
+# their ratio for a prose and a dense document.
+bench-floor:
+	cmake -S . -B $(BUILD) -DSWFILTER_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target swfilter_floor swfilter_empty_routines swfilter_bench_document swfilter
+	bench/filter-floor $(BUILD)
 
 # The fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build. The
 # instrumented libraries link only into them, so only they are built there.

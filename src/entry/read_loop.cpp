@@ -79,36 +79,59 @@ void ReadBodyByte(ReadContext &rc) {
         OutChar(rc.block, byte);  // control and high characters take no column
 }
 
+// The bytes of a plain run: printable ones go to OutChar as themselves, the
+// space to OutSpecial as SW_SPECIAL_SPACE. Both routines have one type, so
+// the run picks the slot and the value from these tables rather than by a
+// branch: words and spaces alternate too irregularly for a branch to be
+// predicted, and a missed one costs more than the host call.
+constexpr uint8_t kNotInRun = 0xFF;
+struct PlainRunTables {
+    uint8_t slot[256];
+    int32_t value[256];
+};
+constexpr PlainRunTables MakePlainRunTables() {
+    PlainRunTables t{};
+    for (int byte = 0; byte < 256; ++byte) {
+        t.slot[byte] = kNotInRun;
+        t.value[byte] = byte;
+    }
+    for (int byte = kFirstPrintable; byte <= kLastPrintable; ++byte)
+        t.slot[byte] = static_cast<uint8_t>(RoutineSlot(SW_OUT_CHAR));
+    t.slot[kSpaceByte] = static_cast<uint8_t>(RoutineSlot(SW_OUT_SPECIAL));
+    t.value[kSpaceByte] = SW_SPECIAL_SPACE;
+    return t;
+}
+constexpr PlainRunTables kPlainRun = MakePlainRunTables();
+
 // The bulk of every document: a run of printable characters and spaces in
-// the body, sent straight from the window with the column in a register and
-// the state stored once when the run ends. The host sees the calls that
-// ReadBodyByte would make; the routine slot and the user words are read
-// again for every call, so a routine that installs others takes effect at
-// the next call. Stops at the first other byte, or where the window ends.
+// the body, sent straight from the window and the state stored once when
+// the run ends. The host sees the calls that ReadBodyByte would make; the
+// routine slot and the user words are read again for every call, so a
+// routine that installs others takes effect at the next call. Stops at the
+// first other byte, or where the window ends.
 void SendPlainRun(ReadContext &rc) {
     StreamBuffer &r = rc.reader;
     const ProcBlock &block = rc.block;
     uint8_t *const start = r.next;
     uint8_t *const end = start + r.count;
     uint8_t *p = start;
-    int16_t column = rc.doc.column;
-    bool printed = false;
     for (; p != end; ++p) {
-        uint8_t byte = *p;
-        if (byte >= kFirstPrintable && byte <= kLastPrintable) {
-            OutChar(block, byte);
-            printed = true;
-        } else if (byte == kSpaceByte) {
-            OutSpecial(block, SW_SPECIAL_SPACE);
-        } else {
-            break;
-        }
-        column = static_cast<int16_t>(column + 1);
+        const uint8_t slot = kPlainRun.slot[*p];
+        if (slot == kNotInRun) break;
+        CallSlot<OutCharFn>(block, slot, kPlainRun.value[*p]);
     }
+    // Every byte of the run took a column; a printable one, if the run had
+    // any, began the section (looked for only until one has).
+    const int16_t taken = static_cast<int16_t>(p - start);
     r.next = p;
-    r.count = static_cast<int16_t>(r.count - (p - start));
-    rc.doc.column = column;
-    if (printed) rc.save.atSectionStart = 0;
+    r.count = static_cast<int16_t>(r.count - taken);
+    rc.doc.column = static_cast<int16_t>(rc.doc.column + taken);
+    if (rc.save.atSectionStart != 0)
+        for (const uint8_t *q = start; q != p; ++q)
+            if (*q != kSpaceByte) {
+                rc.save.atSectionStart = 0;
+                break;
+            }
 }
 
 // Tells the host the paragraph and character state a call starts from.
