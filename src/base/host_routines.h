@@ -21,21 +21,26 @@ static_assert(RoutineSlot(1) == 0 && RoutineSlot(35) == 34 && RoutineSlot(104) =
 // The entry every routine defaults to; its first name is exported.
 inline SwRoutine NoOpRoutine() { return reinterpret_cast<SwRoutine>(&VwDoSpecial); }
 
+// Whether a slot holds a routine to call. The no-op entry does nothing and
+// has no result, and calling it through a typed pointer of another
+// signature is undefined, so it is not called at all: an uninstalled
+// routine costs a compare. A null slot (a table that no VwLocalUp has
+// filled, or a host that wrote null into it) is taken as the no-op too.
+inline bool IsCallable(SwRoutine routine, SwRoutine noOp) { return routine != noOp && routine != nullptr; }
+
 // Calls the routine in a slot (CallSlot) or of a number (CallRoutine) with
-// its arguments and the user words. The no-op entry does nothing and has no
-// result, and calling it through a typed pointer of another signature is
-// undefined, so it is not called at all: an uninstalled routine costs a
-// compare.
+// its arguments and the user words; a routine not callable gives the
+// result's zero value.
 template <typename Fn, typename... Args>
-inline auto CallSlot(const ProcBlock &b, int slot, Args... args) {
+inline auto CallSlot(const ProcBlock &b, int slot, SwRoutine noOp, Args... args) {
     using Result = decltype(reinterpret_cast<Fn>(b.rtns[0])(args..., b.user1, b.user2));
     SwRoutine routine = b.rtns[slot];
-    if (routine == NoOpRoutine()) return Result();
+    if (!IsCallable(routine, noOp)) return Result();
     return reinterpret_cast<Fn>(routine)(args..., b.user1, b.user2);
 }
 template <typename Fn, typename... Args>
 inline auto CallRoutine(const ProcBlock &b, int number, Args... args) {
-    return CallSlot<Fn>(b, RoutineSlot(number), args...);
+    return CallSlot<Fn>(b, RoutineSlot(number), NoOpRoutine(), args...);
 }
 
 inline void OutChar(const ProcBlock &b, int32_t code) { CallRoutine<OutCharFn>(b, SW_OUT_CHAR, code); }

@@ -109,25 +109,27 @@ constexpr PlainRunTables kPlainRun = MakePlainRunTables();
 // routine slot and the user words are read again for every call, so a
 // routine that installs others takes effect at the next call. Stops at the
 // first other byte, or where the window ends.
-void SendPlainRun(ReadContext &rc) {
-    StreamBuffer &r = rc.reader;
-    const ProcBlock &block = rc.block;
-    uint8_t *const start = r.next;
-    uint8_t *const end = start + r.count;
-    uint8_t *p = start;
+const uint8_t *SendPlainBytes(const ProcBlock &block, const uint8_t *p, const uint8_t *end) {
+    const SwRoutine noOp = NoOpRoutine();  // at hand, not fetched again per byte
     for (; p != end; ++p) {
         const uint8_t slot = kPlainRun.slot[*p];
         if (slot == kNotInRun) break;
-        CallSlot<OutCharFn>(block, slot, kPlainRun.value[*p]);
+        CallSlot<OutCharFn>(block, slot, noOp, kPlainRun.value[*p]);
     }
+    return p;
+}
+
+void SendPlainRun(ReadContext &rc) {
+    StreamBuffer &r = rc.reader;
+    const uint8_t *const start = r.next;
+    const int16_t taken = static_cast<int16_t>(SendPlainBytes(rc.block, start, start + r.count) - start);
     // Every byte of the run took a column; a printable one, if the run had
     // any, began the section (looked for only until one has).
-    const int16_t taken = static_cast<int16_t>(p - start);
-    r.next = p;
+    r.next += taken;
     r.count = static_cast<int16_t>(r.count - taken);
     rc.doc.column = static_cast<int16_t>(rc.doc.column + taken);
     if (rc.save.atSectionStart != 0)
-        for (const uint8_t *q = start; q != p; ++q)
+        for (const uint8_t *q = start; q != r.next; ++q)
             if (*q != kSpaceByte) {
                 rc.save.atSectionStart = 0;
                 break;

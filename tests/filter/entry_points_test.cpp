@@ -474,6 +474,7 @@ TEST(RoutineTable, WithTheNoOpAsBreakRoutineTheReadStillEndsAtTheEndOfTheDocumen
         {"never installed", Install::kBySetSoRtn, false, nullptr},
         {"installed as null", Install::kBySetSoRtn, true, nullptr},
         {"no-op written into the slot", Install::kByWritingTheSlot, true, kNoOp},
+        {"null written into the slot", Install::kByWritingTheSlot, true, nullptr},
     };
     for (const auto &c : cases) {
         const ReadResult read = ReadDocument(document, c.how, c.installBreak, c.breakRoutine);
@@ -515,6 +516,20 @@ TEST(RoutineTable, RoutinesAndUserWordsChangedFromInsideARoutineServeTheNextCall
 
     EXPECT_EQ(calls, (std::vector<std::string>{"swap 65 user 7,9", "swap 66 user 7,9", "special 6 user 1,2",
                                                "char 67 user 1,2"}));
+}
+
+// A block that never went through VwLocalUp has a routine table of nulls;
+// they act as the no-op entry. The reader is another block's, since only
+// VwLocalUp makes one.
+TEST(RoutineTable, ABlockThatNeverWentThroughLocalUpReadsToTheEndCallingNothing) {
+    OpenDocument doc(DocumentWithBody({'A', ' ', 'B', 0x00, 0xE8, 0xFA, kEndOfDocument}));
+    ProcBlock *fresh = VwAllocProc();
+    ASSERT_NE(fresh, nullptr);
+    FileInfo info{};
+    VwStreamOpen(doc.reader, SW_FILE_TYPE_ID, 0, &info, fresh);
+    VwStreamSection(doc.reader, fresh);
+    EXPECT_EQ(VwStreamRead(doc.reader, fresh), SW_END_OF_DOCUMENT);
+    VwFreeProc(fresh);
 }
 
 }  // namespace
