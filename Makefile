@@ -82,17 +82,19 @@ bench-floor:
 	cmake --build $(BUILD) -j $(JOBS) --target swfilter_floor swfilter_empty_routines swfilter_bench_document swfilter
 	bench/filter-floor $(BUILD)
 
-# The fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build. The
+# The three fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build
+# (the host-side target reads its input differently, so it has its own). The
 # instrumented libraries link only into them, so only they are built there.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DSWFILTER_BUILD_FUZZ=ON -DSWFILTER_BUILD_TESTS=OFF \
 		-DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer
-	mkdir -p $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer swfilter_host_fuzzer
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-host
 	$(FUZZ_BUILD)/bin/swfilter_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/bin/swfilter_outputs_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/bin/swfilter_host_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-host
 
 install: all
 	cmake --install $(BUILD)
