@@ -106,9 +106,10 @@ void WriteProse(Writer &writer, uint64_t size) {
     });
 }
 
-// A laid-out business document: every line starts with a line record; words
-// switch printer fonts now and then, tables use tabs; rulers, page layout
-// records and running headers come at their own pace.
+// A laid-out business document: every line starts with a line record; a
+// word in every third line of text is set in another printer font, every
+// third line is a row of a tab table; rulers, page layout records and
+// running headers come at their own pace.
 void WriteDense(Writer &writer, uint64_t size) {
     DocumentBuilder prelude;
     prelude.Font({3, 0, 1, {}, 100, 0x0000, 0, {}, "Roman 10", true});
@@ -135,12 +136,15 @@ void WriteDense(Writer &writer, uint64_t size) {
             // A table row: three cells, tab-separated.
             d.Text(seq.Word()).Tab().Text(std::to_string(seq.Next(1000))).Tab().Text(seq.Word());
         } else {
+            // Now and then a word set off in another printer font, with or
+            // without an attribute of its own, and back.
+            const int setOff = line % 3 == 0 ? static_cast<int>(seq.Next(9)) : -1;
             for (int word = 0; word < 9; ++word) {
-                if (word % 4 == 3) d.FontSwitch(static_cast<uint8_t>((seq.Next(2) ? 0x20 : 0x00) | seq.Next(4)));
                 if (word > 0) d.Space();
+                if (word == setOff) d.FontSwitch(static_cast<uint8_t>((seq.Next(2) ? 0x20 : 0x00) | (1 + seq.Next(3))));
                 d.Text(seq.Word());
+                if (word == setOff) d.FontSwitch(0x00);
             }
-            d.FontSwitch(0x00);
         }
         if (line % 6 == 5) d.ParagraphEnd();
         d.LineEnd();

@@ -26,7 +26,9 @@ inline SwRoutine NoOpRoutine() { return reinterpret_cast<SwRoutine>(&VwDoSpecial
 // signature is undefined, so it is not called at all: an uninstalled
 // routine costs a compare. A null slot (a table that no VwLocalUp has
 // filled, or a host that wrote null into it) is taken as the no-op too.
-inline bool IsCallable(SwRoutine routine, SwRoutine noOp) { return routine != noOp && routine != nullptr; }
+inline bool IsCallable(SwRoutine routine, SwRoutine noOp) {
+    return (routine != noOp) & (routine != nullptr);  // one branch, not two
+}
 
 // Calls the routine in a slot (CallSlot) or of a number (CallRoutine) with
 // its arguments and the user words; a routine not callable gives the

@@ -81,27 +81,25 @@ void ReadBodyByte(ReadContext &rc) {
 
 // The bytes of a plain run: printable ones go to OutChar as themselves, the
 // space to OutSpecial as SW_SPECIAL_SPACE. Both routines have one type, so
-// the run picks the slot and the value from these tables rather than by a
+// the run takes the slot and the value from this table rather than by a
 // branch: words and spaces alternate too irregularly for a branch to be
-// predicted, and a missed one costs more than the host call.
-constexpr uint8_t kNotInRun = 0xFF;
-struct PlainRunTables {
-    uint8_t slot[256];
-    int32_t value[256];
+// predicted, and a missed one costs more than the host call. An entry holds
+// the value in its low 16 bits and the slot above; bytes that end a run are
+// negative.
+constexpr int32_t kNotInRun = -1;
+constexpr int kSlotShift = 16;
+struct PlainRunTable {
+    int32_t entry[256];
 };
-constexpr PlainRunTables MakePlainRunTables() {
-    PlainRunTables t{};
-    for (int byte = 0; byte < 256; ++byte) {
-        t.slot[byte] = kNotInRun;
-        t.value[byte] = byte;
-    }
+constexpr PlainRunTable MakePlainRunTable() {
+    PlainRunTable t{};
+    for (int byte = 0; byte < 256; ++byte) t.entry[byte] = kNotInRun;
     for (int byte = kFirstPrintable; byte <= kLastPrintable; ++byte)
-        t.slot[byte] = static_cast<uint8_t>(RoutineSlot(SW_OUT_CHAR));
-    t.slot[kSpaceByte] = static_cast<uint8_t>(RoutineSlot(SW_OUT_SPECIAL));
-    t.value[kSpaceByte] = SW_SPECIAL_SPACE;
+        t.entry[byte] = RoutineSlot(SW_OUT_CHAR) << kSlotShift | byte;
+    t.entry[kSpaceByte] = RoutineSlot(SW_OUT_SPECIAL) << kSlotShift | SW_SPECIAL_SPACE;
     return t;
 }
-constexpr PlainRunTables kPlainRun = MakePlainRunTables();
+constexpr PlainRunTable kPlainRun = MakePlainRunTable();
 
 // The bulk of every document: a run of printable characters and spaces in
 // the body, sent straight from the window and the state stored once when
@@ -112,9 +110,9 @@ constexpr PlainRunTables kPlainRun = MakePlainRunTables();
 const uint8_t *SendPlainBytes(const ProcBlock &block, const uint8_t *p, const uint8_t *end) {
     const SwRoutine noOp = NoOpRoutine();  // at hand, not fetched again per byte
     for (; p != end; ++p) {
-        const uint8_t slot = kPlainRun.slot[*p];
-        if (slot == kNotInRun) break;
-        CallSlot<OutCharFn>(block, slot, noOp, kPlainRun.value[*p]);
+        const int32_t entry = kPlainRun.entry[*p];
+        if (entry < 0) break;
+        CallSlot<OutCharFn>(block, entry >> kSlotShift, noOp, int32_t{static_cast<uint16_t>(entry)});
     }
     return p;
 }
