@@ -42,6 +42,7 @@ enum BodyCode : uint8_t {
 };
 
 constexpr uint16_t kFirstCode = kCodeSkip;
+constexpr int16_t kSkip92Length = 92;  // the bytes that kCodeSkip92 skips
 constexpr uint16_t kLineEndByte = 0x00;
 constexpr uint16_t kSpaceByte = 0x20;
 // The bytes that go through the printable path: a character that takes a

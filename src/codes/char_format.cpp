@@ -32,6 +32,9 @@ constexpr RowsOfChange MakeRowsOfChange() {
 }
 constexpr RowsOfChange kRowsOfChange = MakeRowsOfChange();
 
+// OutCharSize takes the printer font's size word in units of five.
+constexpr uint16_t kSizeWordPerUnit = 5;
+
 }  // namespace
 
 void SendCharFormat(ProcBlock &block, uint8_t oldBits, uint8_t newBits, uint16_t size, uint16_t font) {
@@ -45,7 +48,7 @@ void SendCharFormat(ProcBlock &block, uint8_t oldBits, uint8_t newBits, uint16_t
         OutFontChange(block, font);
     }
     if (size != s.lastCharSize) {
-        OutCharSize(block, size / 5);
+        OutCharSize(block, size / kSizeWordPerUnit);
         s.lastCharSize = size;
     }
 }

@@ -82,7 +82,7 @@ SW_EXPORT void SW_CALL VwGetRtns(SwEntry *table, uint16_t count) {
     // Positions 0 to 17 are written whatever the count: hosts rely on a
     // table of at least 18. Older hosts pass shorter ones than 22, so the
     // positions after 17 are written only as far as the count reaches.
-    if (count >= 19) table[SW_ENTRY_NOOP_18] = noOp;
+    if (count > SW_ENTRY_NOOP_18) table[SW_ENTRY_NOOP_18] = noOp;
     if (count >= SW_ENTRY_COUNT) {
         table[SW_ENTRY_NULL_19] = nullptr;
         table[SW_ENTRY_NULL_20] = nullptr;

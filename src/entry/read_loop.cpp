@@ -48,7 +48,7 @@ void DispatchCode(ReadContext &rc, uint16_t code) {
     case kCodeNothingF9: break;
     case kCodeTab: ReadTab(rc); break;
     case kCodeTabVariant: ReadTabVariant(rc); break;
-    case kCodeSkip92: SkipFixedBytes(rc, 92); break;
+    case kCodeSkip92: SkipFixedBytes(rc, kSkip92Length); break;
     case kCodeSkipByteFD: SkipFixedBytes(rc, 1); break;
     case kCodeSkipByteFE: SkipFixedBytes(rc, 1); break;
     case kCodeLiteral: ReadLiteral(rc); break;
