@@ -87,14 +87,16 @@ bench-floor:
 # instrumented libraries link only into them, so only they are built there.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# An input that runs longer than this counts as a hang: every call must return.
+FUZZ_TIMEOUT ?= 30
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DSWFILTER_BUILD_FUZZ=ON -DSWFILTER_BUILD_TESTS=OFF \
 		-DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer swfilter_host_fuzzer
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-host
-	$(FUZZ_BUILD)/bin/swfilter_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/bin/swfilter_outputs_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/bin/swfilter_host_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-host
+	$(FUZZ_BUILD)/bin/swfilter_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/bin/swfilter_outputs_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/bin/swfilter_host_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus-host
 
 install: all
 	cmake --install $(BUILD)
