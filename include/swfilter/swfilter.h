@@ -110,11 +110,18 @@ typedef struct FileInfo {
 
 /* One tab stop, as OutTabStop receives it; valid only during the call. */
 typedef struct TabStopRecord {
-    int32_t kind;        /* 4 for a ruler stop of kind 2, else 1            */
-    int32_t fillChar;    /* always 46 ('.')                                  */
+    int32_t kind;        /* an SwTabStopKind                                 */
+    int32_t fillChar;    /* always SW_TAB_STOP_FILL                          */
     int32_t zero;        /* always 0                                         */
     int32_t position;    /* twips from the left margin, signed               */
 } TabStopRecord;
+
+/* TabStopRecord.kind, and the fill character every record carries. */
+enum SwTabStopKind {
+    SW_TAB_STOP_PLAIN = 1,         /* a ruler stop of any kind but 2           */
+    SW_TAB_STOP_KIND_2 = 4         /* a ruler stop of kind 2                   */
+};
+#define SW_TAB_STOP_FILL 46        /* '.' */
 
 /* ---- Host output routines --------------------------------------------- */
 
