@@ -80,12 +80,8 @@ void ReadBodyByte(ReadContext &rc) {
 }
 
 // The bytes of a plain run: printable ones go to OutChar as themselves, the
-// space to OutSpecial as SW_SPECIAL_SPACE. Both routines have one type, so
-// the run takes the slot and the value from this table rather than by a
-// branch: words and spaces alternate too irregularly for a branch to be
-// predicted, and a missed one costs more than the host call. An entry holds
-// the value in its low 16 bits and the slot above; bytes that end a run are
-// negative.
+// space to OutSpecial as SW_SPECIAL_SPACE. An entry holds the value in its
+// low 16 bits and the slot above; bytes that end a run are negative.
 constexpr int32_t kNotInRun = -1;
 constexpr int kSlotShift = 16;
 struct PlainRunTable {
@@ -101,6 +97,41 @@ constexpr PlainRunTable MakePlainRunTable() {
 }
 constexpr PlainRunTable kPlainRun = MakePlainRunTable();
 
+// Words and spaces alternate too irregularly for the processor to foresee
+// which comes next, and a missed guess costs more than the host call. So a
+// host with one routine for both is called from one site, taking the slot
+// and the value from the table: the call's target never changes. A host
+// with a routine for each is called from a site per routine, so that only
+// the end of a word is a branch missed. Either way the slot is read for
+// every call.
+const uint8_t *SendThroughOneSite(const ProcBlock &block, const uint8_t *p, const uint8_t *end, SwRoutine noOp) {
+    for (; p != end; ++p) {
+        const int32_t entry = kPlainRun.entry[*p];
+        if (entry < 0) break;
+        CallSlot<OutCharFn>(block, entry >> kSlotShift, noOp, int32_t{static_cast<uint16_t>(entry)});
+    }
+    return p;
+}
+
+const uint8_t *SendWordsAndSpaces(const ProcBlock &block, const uint8_t *p, const uint8_t *end, SwRoutine noOp) {
+    const int charSlot = RoutineSlot(SW_OUT_CHAR), spaceSlot = RoutineSlot(SW_OUT_SPECIAL);
+    while (p != end) {
+        if (*p == kSpaceByte) {
+            do {
+                CallSlot<OutSpecialFn>(block, spaceSlot, noOp, int32_t{SW_SPECIAL_SPACE});
+                ++p;
+            } while (p != end && *p == kSpaceByte);
+            continue;
+        }
+        if (kPlainRun.entry[*p] < 0) break;
+        do {
+            CallSlot<OutCharFn>(block, charSlot, noOp, int32_t{*p});
+            ++p;
+        } while (p != end && *p != kSpaceByte && kPlainRun.entry[*p] >= 0);
+    }
+    return p;
+}
+
 // The bulk of every document: a run of printable characters and spaces in
 // the body, sent straight from the window and the state stored once when
 // the run ends. The host sees the calls that ReadBodyByte would make; the
@@ -109,12 +140,9 @@ constexpr PlainRunTable kPlainRun = MakePlainRunTable();
 // first other byte, or where the window ends.
 const uint8_t *SendPlainBytes(const ProcBlock &block, const uint8_t *p, const uint8_t *end) {
     const SwRoutine noOp = NoOpRoutine();  // at hand, not fetched again per byte
-    for (; p != end; ++p) {
-        const int32_t entry = kPlainRun.entry[*p];
-        if (entry < 0) break;
-        CallSlot<OutCharFn>(block, entry >> kSlotShift, noOp, int32_t{static_cast<uint16_t>(entry)});
-    }
-    return p;
+    if (block.rtns[RoutineSlot(SW_OUT_CHAR)] == block.rtns[RoutineSlot(SW_OUT_SPECIAL)])
+        return SendThroughOneSite(block, p, end, noOp);
+    return SendWordsAndSpaces(block, p, end, noOp);
 }
 
 void SendPlainRun(ReadContext &rc) {
