@@ -80,14 +80,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
     std::ostream *out = &std::cout;
 #else
-    std::optional<swhost::OutputDirectory> folder;
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
     if (!line.output.empty() && line.output != "-") {
         try {
-            std::string name;
-            folder.emplace(swhost::OutputDirectory::ParentOf(line.output, &name));
-            file = folder->Create(name);
+            file = swhost::CreateOutputFile(line.output);
         } catch (const swhost::OutputError &failure) {
             return Fail(swconv::kExitOutput, failure.what());
         }
@@ -189,9 +186,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     int status = summary.failed > 0 ? swconv::kExitSomeFailed : swconv::kExitOk;
     if (!line.report.empty()) {
         try {
-            std::string name;
-            swhost::OutputDirectory reportFolder = swhost::OutputDirectory::ParentOf(line.report, &name);
-            std::unique_ptr<swhost::PendingOutput> report = reportFolder.Create(name);
+            std::unique_ptr<swhost::PendingOutput> report = swhost::CreateOutputFile(line.report);
             swhost::WriteReport(report->stream(), *folder, items, summary);
             report->Commit(true);
         } catch (const swhost::OutputError &failure) {
