@@ -90,7 +90,9 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"-o", dir_.path() + "/no/such/folder/out.txt", empty_}, 7, "cannot write " + dir_.path() + "/no/such/folder/out.txt"},
         {{"-o", dir_.path(), empty_}, 7, "cannot write " + dir_.path()},
         // A filter that never ends the document: 3.
-        {{"--library", scripted, runaway_}, 3, runaway_ + ": the filter did not end the document within 10000000 VwStreamRead calls"},
+        {{"--library", scripted, runaway_}, 3, runaway_ + ": the filter did not end the document within " +
+                                                   std::to_string(10000000 + 4 * (sizeof "OutChar 65\nforever\n" - 1)) +
+                                                   " VwStreamRead calls"},
         // A filter that refuses the document: 4.
         {{"--library", SWTEST_SCRIPTED_FILTER_NO_BLOCK, empty_}, 4, "VwAllocProc returned null"},
         {{"--library", scripted, noReader_}, 4, "VwLocalUp stored null"},
