@@ -5,6 +5,8 @@
 
 #include "swhost/document.h"
 
+#include "../common/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,15 +24,12 @@ std::string AttributeName(int32_t code);
 // "code-N" for any other code.
 std::string AlignmentName(int32_t code);
 
-// The code point of the well-formed UTF-8 sequence at `at` and its length in
-// bytes; length 0 when the bytes there are no such sequence.
-struct CodePoint {
-    uint32_t value;
-    size_t length;
-};
-CodePoint DecodeUtf8(std::string_view text, size_t at);
 // `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
+// A file name as document text shows it: UTF-8, a byte that is not part of
+// it and a C1 control as U+FFFD, a C0 control as its picture (U+2400 +
+// code), 0x7F as U+2421.
+std::string NameAsText(std::string_view bytes);
 // The code points of a UTF-8 text: the columns it takes in a fixed-pitch line.
 size_t CodePoints(std::string_view utf8);
 
