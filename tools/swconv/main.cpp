@@ -7,6 +7,7 @@
 #include <swhost/filter_info.h>
 #include <swhost/filter_library.h>
 #include <swhost/input.h>
+#include <swhost/printable.h>
 #include <swhost/writers.h>
 #ifndef _WIN32
 #include <swhost/batch.h>
@@ -32,28 +33,40 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+extern "C" void OnInterrupt(int signal) {
+    gInterrupted.store(true);
+#ifdef _WIN32
+    std::signal(signal, &OnInterrupt); // reset to the default on delivery
+#else
+    (void)signal;
+#endif
+}
 
-// The first Ctrl-C stops the run cleanly; a second one ends it at once.
+// Ctrl-C or SIGTERM stops the run cleanly. The handler stays: a second
+// signal (timeout and a terminal signal a whole group) must not cut the
+// cleanup short, which takes a fraction of a second; SIGKILL ends it at once.
 void CatchInterrupts() {
 #ifdef _WIN32
-    std::signal(SIGINT, &OnInterrupt); // reset to the default on delivery
+    std::signal(SIGINT, &OnInterrupt);
     std::signal(SIGTERM, &OnInterrupt);
 #else
     struct sigaction action = {};
     action.sa_handler = &OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 #endif
 }
 
+// Names in messages may hold any bytes: each message stays one line.
 int Fail(int status, const std::string &message) {
     std::cout.flush();
-    std::cerr << "error: " << message << '\n';
+    std::cerr << "error: " << swhost::PrintableText(message) << '\n';
     return status;
 }
+
+void Warn(const std::string &message) { std::cerr << "warning: " << swhost::PrintableText(message) << '\n'; }
 
 int StatusOf(const swhost::DriveResult &result) {
     switch (result.status) {
@@ -64,6 +77,8 @@ int StatusOf(const swhost::DriveResult &result) {
     case swhost::DriveStatus::kNoBlock:
     case swhost::DriveStatus::kNoReader:
         return swconv::kExitRefused;
+    case swhost::DriveStatus::kInputChanged:
+        return swconv::kExitInput;
     case swhost::DriveStatus::kCancelled:
         break;
     }
@@ -105,7 +120,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
             std::string shown = name == "-" ? "standard input" : name;
             return Fail(StatusOf(result), shown + ": " + result.error);
         }
+        if (std::string warning = swhost::UnreadWarning(input.facts); !warning.empty())
+            Warn(warning);
     }
+    if (gInterrupted.load())
+        return Fail(swconv::kExitInterrupted, "interrupted");
 #ifndef _WIN32
     try {
         if (file)
@@ -147,7 +166,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
                     return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
                 list = &listFile;
             }
-            std::vector<std::string> paths = swhost::ReadPathList(*list);
+            std::vector<std::string> paths = swhost::ReadPathList(*list, line.nullSeparated ? '\0' : '\n');
             // A list that breaks off (a folder, a read error) is no shorter list.
             if (list->bad())
                 return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
@@ -175,9 +194,16 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     options.skipExisting = line.skipExisting;
     options.cancel = &gInterrupted;
     options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
+    auto shown = [](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
+        return swhost::PrintableText((item.standardInput ? std::string("standard input") : item.input) + ": " +
+                                     outcome.reason);
+    };
     options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
-        bar.Print("error: " + (item.input == "-" ? std::string("standard input") : item.input) + ": " +
-                  outcome.reason);
+        bar.Print("error: " + shown(item, outcome));
+    };
+    options.warned = [&](const swhost::BatchItem &, const swhost::ItemOutcome &outcome) {
+        // The reason names the input itself.
+        bar.Print("warning: " + swhost::PrintableText(outcome.reason));
     };
     const std::vector<swhost::BatchItem> &items = planner.items();
     swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
@@ -190,7 +216,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
             swhost::WriteReport(report->stream(), *folder, items, summary);
             report->Commit(true);
         } catch (const swhost::OutputError &failure) {
-            std::cerr << "error: " << failure.what() << '\n';
+            Fail(swconv::kExitOutput, failure.what());
             status = swconv::kExitOutput;
         }
     }
