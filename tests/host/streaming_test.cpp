@@ -154,16 +154,77 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     }
 }
 
+// A document of `size` bytes or a little more: the builder's head, then
+// `code` again and again, then the end.
+std::string WriteRepeatedCode(const swtest::TempDir &dir, const std::string &name, uint64_t size, uint8_t code) {
+    swdoc::DocumentBuilder builder;
+    const size_t bodyStart = builder.Offset();
+    builder.End();
+    const std::vector<uint8_t> bytes = builder.Build();
+    const std::string path = dir.path() + "/" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return {};
+    std::fwrite(bytes.data(), 1, bodyStart, file);
+    const std::string block(1u << 20, static_cast<char>(code));
+    for (uint64_t written = 0; written < size; written += block.size())
+        std::fwrite(block.data(), 1, block.size(), file);
+    std::fwrite(bytes.data() + bodyStart, 1, bytes.size() - bodyStart, file);
+    return std::fclose(file) == 0 ? path : std::string();
+}
+
+// Each code alone, byte after byte: marks, paragraph ends, tabs.
+TEST(SwconvStreams, KeepsItsMemoryFlatOverDocumentsOfOneCodeInEveryFormat) {
+    if (!kMeasuresMemory)
+        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+    swtest::TempDir dir;
+    const struct {
+        const char *name;
+        uint8_t code;
+    } codes[] = {{"marks", 0xE8}, {"paragraph-ends", 0xEF}, {"tabs", 0xFA}};
+    for (const auto &code : codes) {
+        const std::string document = WriteRepeatedCode(dir, std::string(code.name) + ".sw", 16u << 20, code.code);
+        ASSERT_FALSE(document.empty());
+        for (const char *format : {"text", "html", "markdown", "json", "pandoc", "trace"}) {
+            swtest::RunOptions options;
+            options.standardOutput = "/dev/null";
+            const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, document}, options);
+            EXPECT_EQ(result.exitStatus, 0) << code.name << " " << format << ": " << result.err;
+            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << code.name << " " << format;
+        }
+        std::remove(document.c_str());
+    }
+}
+
+// Whatever phase the interrupt finds (copying standard input, the digest,
+// a line that does not end, a document of many lines), nothing is committed.
 TEST(SwconvStreams, CommitsNoOutputOfAnInterruptedConversion) {
     swtest::TempDir dir;
     const std::string document = WriteDocument(dir, "big.sw", 512u << 20, true);
+    const std::string oneLine = WriteDocument(dir, "one-line.sw", 512u << 20, false);
     ASSERT_FALSE(document.empty());
+    ASSERT_FALSE(oneLine.empty());
+    const struct {
+        const char *format;
+        std::string input;        // empty: standard input
+        std::string standardInput;
+    } cases[] = {
+        {"text", document, "/dev/null"},   {"html", document, "/dev/null"},  {"json", document, "/dev/null"},
+        {"html", oneLine, "/dev/null"},    {"trace", oneLine, "/dev/null"},  {"text", "", "/dev/zero"},
+        {"json", "", "/dev/zero"},
+    };
     swtest::TempDir out;
-    for (const char *format : {"text", "html", "json"}) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + (c.input.empty() ? c.standardInput : c.input));
+        const char *format = c.format;
         swtest::RunOptions options;
         options.interruptAfterMs = 300;
-        const swtest::ProcessResult result =
-            swtest::RunProcess({SWTEST_SWCONV, "-t", format, "-o", out.path() + "/out", document}, options);
+        options.standardInput = c.standardInput;
+        options.environment = {"TMPDIR=" + dir.path()};
+        std::vector<std::string> args = {SWTEST_SWCONV, "-t", format, "-o", out.path() + "/out"};
+        if (!c.input.empty())
+            args.push_back(c.input);
+        const swtest::ProcessResult result = swtest::RunProcess(args, options);
         EXPECT_EQ(result.exitStatus, 130) << format << ": " << result.Describe() << " " << result.err;
         DIR *folder = opendir(out.path().c_str());
         ASSERT_NE(folder, nullptr);
