@@ -94,15 +94,11 @@ TEST(LongLines, ArePassedOnInPartsThatEveryFormatJoinsBack) {
     }
 }
 
-// A document file of `size` bytes or a little more: the builder's head, the
-// chunk repeated, the end.
-std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, uint64_t size, bool lineEnds) {
+// A document file of `size` bytes or a little more: the builder's head,
+// `chunk` repeated, the end.
+std::string WriteRepeated(const swtest::TempDir &dir, const std::string &name, uint64_t size, const std::string &chunk) {
     swdoc::DocumentBuilder builder;
     const size_t bodyStart = builder.Offset();
-    builder.Text("the stock of brass hinges rose by a tenth over the quarter ");
-    if (lineEnds)
-        builder.ParagraphEnd();
-    const size_t chunkEnd = builder.Offset();
     builder.End();
     const std::vector<uint8_t> bytes = builder.Build();
     const std::string path = dir.path() + "/" + name;
@@ -112,12 +108,22 @@ std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, u
     std::fwrite(bytes.data(), 1, bodyStart, file);
     std::string block;
     while (block.size() < (1u << 20))
-        block.append(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(chunkEnd));
+        block += chunk;
     for (uint64_t written = bodyStart; written < size; written += block.size())
         std::fwrite(block.data(), 1, block.size(), file);
-    std::fwrite(bytes.data() + chunkEnd, 1, bytes.size() - chunkEnd, file);
+    std::fwrite(bytes.data() + bodyStart, 1, bytes.size() - bodyStart, file);
     return std::fclose(file) == 0 ? path : std::string();
+}
+
+// A text chunk, as one long line or a paragraph each.
+std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, uint64_t size, bool lineEnds) {
+    swdoc::DocumentBuilder builder;
+    const size_t bodyStart = builder.Offset();
+    builder.Text("the stock of brass hinges rose by a tenth over the quarter ");
+    if (lineEnds)
+        builder.ParagraphEnd();
+    const std::vector<uint8_t> bytes = builder.Build();
+    return WriteRepeated(dir, name, size, std::string(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart), bytes.end()));
 }
 
 // Sanitizers keep shadow memory of their own, so peaks are measured only
@@ -154,25 +160,6 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     }
 }
 
-// A document of `size` bytes or a little more: the builder's head, then
-// `code` again and again, then the end.
-std::string WriteRepeatedCode(const swtest::TempDir &dir, const std::string &name, uint64_t size, uint8_t code) {
-    swdoc::DocumentBuilder builder;
-    const size_t bodyStart = builder.Offset();
-    builder.End();
-    const std::vector<uint8_t> bytes = builder.Build();
-    const std::string path = dir.path() + "/" + name;
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return {};
-    std::fwrite(bytes.data(), 1, bodyStart, file);
-    const std::string block(1u << 20, static_cast<char>(code));
-    for (uint64_t written = 0; written < size; written += block.size())
-        std::fwrite(block.data(), 1, block.size(), file);
-    std::fwrite(bytes.data() + bodyStart, 1, bytes.size() - bodyStart, file);
-    return std::fclose(file) == 0 ? path : std::string();
-}
-
 // Each code alone, byte after byte: marks, paragraph ends, tabs.
 TEST(SwconvStreams, KeepsItsMemoryFlatOverDocumentsOfOneCodeInEveryFormat) {
     if (!kMeasuresMemory)
@@ -183,7 +170,8 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverDocumentsOfOneCodeInEveryFormat) {
         uint8_t code;
     } codes[] = {{"marks", 0xE8}, {"paragraph-ends", 0xEF}, {"tabs", 0xFA}};
     for (const auto &code : codes) {
-        const std::string document = WriteRepeatedCode(dir, std::string(code.name) + ".sw", 16u << 20, code.code);
+        const std::string document =
+            WriteRepeated(dir, std::string(code.name) + ".sw", 16u << 20, std::string(1, static_cast<char>(code.code)));
         ASSERT_FALSE(document.empty());
         for (const char *format : {"text", "html", "markdown", "json", "pandoc", "trace"}) {
             swtest::RunOptions options;

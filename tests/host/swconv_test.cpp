@@ -174,22 +174,8 @@ namespace {
 
 std::string AsString(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Entries(const std::string &folder) {
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(folder.c_str())) {
-        while (dirent *entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using swtest::Entries;
+using swtest::ReadFile;
 
 TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
     const std::string scripted = SWTEST_SCRIPTED_FILTER;
