@@ -69,7 +69,9 @@ private:
     HostFile ops_;
     int fd_;
     const std::atomic<bool> *cancel_ = nullptr;
-    std::unique_ptr<unsigned char[]> buffer_; // null for a descriptor that cannot seek
+    // Owned; null for a descriptor that cannot seek. A plain pointer: clang
+    // does not count a class holding a unique_ptr<T[]> as standard-layout.
+    unsigned char *buffer_ = nullptr;
     uint64_t position_ = 0;    // where the next read starts
     uint64_t bufferStart_ = 0; // the file position of buffer_[0]
     size_t bufferSize_ = 0;    // bytes held
