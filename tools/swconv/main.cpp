@@ -194,12 +194,9 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     options.skipExisting = line.skipExisting;
     options.cancel = &gInterrupted;
     options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
-    auto shown = [](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
-        return swhost::PrintableText((item.standardInput ? std::string("standard input") : item.input) + ": " +
-                                     outcome.reason);
-    };
     options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
-        bar.Print("error: " + shown(item, outcome));
+        bar.Print("error: " + swhost::PrintableText((item.standardInput ? std::string("standard input") : item.input) +
+                                                    ": " + outcome.reason));
     };
     options.warned = [&](const swhost::BatchItem &, const swhost::ItemOutcome &outcome) {
         // The reason names the input itself.
