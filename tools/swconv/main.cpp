@@ -31,20 +31,28 @@
 namespace {
 
 std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set from a signal handler");
+
+std::atomic<int> gSignals{0};
 
 extern "C" void OnInterrupt(int signal) {
     gInterrupted.store(true);
+    // A third signal is the user's way out of a write that blocks (a pipe
+    // nobody reads): it ends swconv at once.
+    if (gSignals.fetch_add(1) + 1 >= 3) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
 #ifdef _WIN32
     std::signal(signal, &OnInterrupt); // reset to the default on delivery
-#else
-    (void)signal;
 #endif
 }
 
-// Ctrl-C or SIGTERM stops the run cleanly. The handler stays: a second
-// signal (timeout and a terminal signal a whole group) must not cut the
-// cleanup short, which takes a fraction of a second; SIGKILL ends it at once.
+// Ctrl-C or SIGTERM stops the run cleanly. The handler stays for a second
+// signal (timeout, and a terminal, signal a whole group), which must not cut
+// the cleanup short: that takes a fraction of a second.
 void CatchInterrupts() {
 #ifdef _WIN32
     std::signal(SIGINT, &OnInterrupt);
@@ -101,7 +109,9 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         try {
             file = swhost::CreateOutputFile(line.output);
         } catch (const swhost::OutputError &failure) {
-            return Fail(swconv::kExitOutput, failure.what());
+            // Opening a FIFO waits for its reader; an interrupt ends the wait.
+            return gInterrupted.load() ? Fail(swconv::kExitInterrupted, "interrupted")
+                                       : Fail(swconv::kExitOutput, failure.what());
         }
         out = &file->stream();
     }

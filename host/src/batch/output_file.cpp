@@ -235,10 +235,9 @@ std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path) {
     if (exists && !S_ISREG(status.st_mode)) {
         // A FIFO, a terminal, /dev/null: written as it is; renaming a file
         // over it would replace it.
-        int fd;
-        do
-            fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
+        // A signal ends the wait for a FIFO's reader (EINTR), as the caller
+        // asked for by catching it.
+        int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             throw OutputError("cannot write " + path + ": " + Reason());
         return std::unique_ptr<PendingOutput>(new PendingOutput(fd, path));
