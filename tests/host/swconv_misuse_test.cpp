@@ -57,6 +57,12 @@ TEST(SwconvOutputFile, WritesWhatIsNoPlainFileInPlaceAndReplacesFilesKeepingThei
     EXPECT_EQ(toFifo.exitStatus, 0) << toFifo.err;
     EXPECT_EQ(fromFifo, expected);
     EXPECT_EQ(TypeOf(fifo), static_cast<mode_t>(S_IFIFO));
+    // With no reader, opening it waits; an interrupt ends the wait.
+    swtest::RunOptions interrupt;
+    interrupt.interruptAfterMs = 200;
+    swtest::ProcessResult unread = Swconv({"-o", fifo, input}, interrupt);
+    EXPECT_EQ(unread.exitStatus, 130) << unread.Describe() << " " << unread.err;
+    EXPECT_EQ(TypeOf(fifo), static_cast<mode_t>(S_IFIFO));
 
     // A device (the null device's numbers; making one needs root).
     const std::string device = dir.path() + "/null";
@@ -143,6 +149,24 @@ TEST(SwconvSignals, ASecondSignalDuringTheCleanupLeavesNoTemporaryAndTheReportWh
             EXPECT_NE(lines.find("\"status\":\"not-done\""), std::string::npos) << lines;
         }
     }
+}
+
+// A write that waits on a pipe nobody reads does not look at the interrupt:
+// the third signal ends swconv at once.
+TEST(SwconvSignals, AThirdSignalEndsAWriteThatWaitsOnAPipe) {
+    swtest::TempDir dir;
+    const std::string input = dir.Write("long.sw", SmallDocument(std::string(100000, 'x')));
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // open, never read
+    ASSERT_GE(reader, 0);
+    swtest::RunOptions thrice;
+    thrice.interruptAfterMs = 300;
+    thrice.interrupts = 3;
+    thrice.interruptGapMs = 100;
+    swtest::ProcessResult result = Swconv({"-t", "trace", "-o", fifo, input}, thrice);
+    close(reader);
+    EXPECT_EQ(result.signal, SIGINT) << result.Describe() << " " << result.err;
 }
 
 // SIGKILL leaves the temporary files of the documents in progress; the
