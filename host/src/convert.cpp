@@ -4,6 +4,7 @@
 #include "swhost/host_file.h"
 #include "swhost/trace.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -21,22 +22,34 @@ DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputForma
 
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
                    const DriveOptions &options, const OutputOptions &outputOptions) {
+    DriveOptions sized = options;
+    sized.inputBytes = bytes.size();
     MemoryHostFile file(std::move(bytes));
     file.KeepLog(false);
     std::ostringstream out;
     Conversion conversion;
-    conversion.result = ConvertFile(filter, file.get(), format, outputOptions, options, out);
+    conversion.result = ConvertFile(filter, file.get(), format, outputOptions, sized, out);
     conversion.output = std::move(out).str();
     return conversion;
 }
 
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
                          const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out) {
-    if (FormatInfo(format).showsDigest && input.facts.sha256.empty())
-        DigestInput(input);
+    const DriveResult cancelled{DriveStatus::kCancelled, "interrupted"};
+    if (FormatInfo(format).showsDigest && input.facts.sha256.empty()) {
+        DigestInput(input, options.cancel);
+        if (input.facts.sha256.empty())
+            return cancelled;
+    }
     OutputOptions withFacts = outputOptions;
     withFacts.input = input.facts;
-    return ConvertFile(filter, input.file->get(), format, withFacts, options, out);
+    DriveOptions sized = options;
+    sized.inputBytes = std::min(input.facts.size, kLargestDocument);
+    DriveResult result = ConvertFile(filter, input.file->get(), format, withFacts, sized, out);
+    if (result.ok() && InputChanged(input))
+        return {DriveStatus::kInputChanged, "it changed while it was read (its size or modification time): "
+                                            "the conversion is not kept"};
+    return result;
 }
 
 namespace {

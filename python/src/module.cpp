@@ -411,7 +411,7 @@ std::vector<swhost::BatchItem> ToItems(const std::vector<std::pair<std::string, 
     std::vector<swhost::BatchItem> items;
     items.reserve(pairs.size());
     for (const auto &pair : pairs)
-        items.push_back({pair.first, pair.second});
+        items.push_back({pair.first, pair.second, false, {}});
     return items;
 }
 

@@ -5,10 +5,12 @@
 #include <swhost/filter_info.h>
 #include <swhost/host_file.h>
 
+#include <document_builder.h>
 #include <swhost/document.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <sstream>
 #include <stdexcept>
@@ -144,17 +146,38 @@ TEST(Drive, RevisitsEachSavedPositionInOrderAfterTheEnd) {
                                      "VwStreamRead -> 65535\n");
 }
 
+// The bound is maxReads and four reads more for each byte of the input.
 TEST(Drive, StopsARunawayFilterAfterTheReadLimit) {
     DriveOptions options;
     options.maxReads = 4;
     options.revisit = true;
-    swhost::Conversion conversion =
-        swhost::Convert(Scripted(), Script("OutChar 65\nforever\n"), swhost::OutputFormat::kTrace, options);
+    const std::vector<uint8_t> script = Script("forever\n");
+    swhost::Conversion conversion = swhost::Convert(Scripted(), script, swhost::OutputFormat::kTrace, options);
     EXPECT_EQ(conversion.result.status, DriveStatus::kRunaway);
-    EXPECT_NE(conversion.result.error.find("4 VwStreamRead calls"), std::string::npos) << conversion.result.error;
-    EXPECT_EQ(conversion.output, std::string(kOpened) + "OutChar 65\nVwStreamRead -> 1\nVwStreamRead -> 1\n"
-                                                        "VwStreamRead -> 1\nVwStreamRead -> 1\n");
-    EXPECT_THROW(swhost::TraceOf(Scripted(), Script("forever\n"), options), swhost::DriveError);
+    const size_t bound = 4 + swhost::kMaxReadsPerByte * script.size();
+    EXPECT_NE(conversion.result.error.find(" " + std::to_string(bound) + " VwStreamRead calls"), std::string::npos)
+        << conversion.result.error;
+    std::string reads;
+    for (size_t i = 0; i < bound; ++i)
+        reads += "VwStreamRead -> 1\n";
+    EXPECT_EQ(conversion.output, std::string(kOpened) + reads);
+    EXPECT_THROW(swhost::TraceOf(Scripted(), script, options), swhost::DriveError);
+}
+
+// A document of many short lines read one line a call stays below the
+// bound however small its fixed part, since the bound grows with the input.
+TEST(Drive, LetsADocumentOfManyLinesEndWhateverTheFixedReadLimit) {
+    swdoc::DocumentBuilder builder;
+    for (int line = 0; line < 5000; ++line)
+        builder.LineEnd();
+    builder.End();
+    DriveOptions options;
+    options.maxReads = 1;
+    options.breakEvery = 1;
+    swhost::Conversion conversion =
+        swhost::Convert(FilterLibrary::Load(SWTEST_FILTER_LIBRARY), builder.Build(), swhost::OutputFormat::kText, options);
+    EXPECT_TRUE(conversion.result.ok()) << conversion.result.error;
+    EXPECT_EQ(std::count(conversion.output.begin(), conversion.output.end(), '\n'), 5000);
 }
 
 TEST(Drive, ReportsAFilterThatGivesNoBlockOrNoReader) {

@@ -1,6 +1,7 @@
 // The HostFiles as the filter uses them: read, seek with origins, tell.
 #include <swhost/host_file.h>
 
+#include "process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <pthread.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -280,6 +282,42 @@ TEST(PosixHostFile, OnAPipeDeliversWhatOneReadGivesAndCannotSeekOrTell) {
     ReadResult end = Read(file.get(), 2048);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.bytes, "");
+}
+
+// Positions are 32 bits: past 4 GiB - 1 they would wrap to the start, so
+// the data of a larger file ends there.
+TEST(PosixHostFile, EndsTheDataOfAFileOver4GiBAtTheLastPositionItCanTell) {
+    swtest::TempDir dir;
+    const std::string path = dir.Write("huge", "");
+    ASSERT_EQ(swtest::RunProcess({"/usr/bin/truncate", "-s", "5G", path}).exitStatus, 0);
+    std::unique_ptr<PosixHostFile> file = PosixHostFile::Open(path);
+    ASSERT_EQ(Seek(file->get(), 2, 0), 0);
+    EXPECT_EQ(Tell(file->get()), 0xFFFFFFFF);
+    ASSERT_EQ(Seek(file->get(), 0, 0xFFFFFFF0), 0);
+    ReadResult last = Read(file->get(), 64);
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.bytes, std::string(15, '\0'));
+    EXPECT_EQ(Tell(file->get()), 0xFFFFFFFF);
+    ReadResult beyond = Read(file->get(), 64);
+    EXPECT_EQ(beyond.status, 0);
+    EXPECT_EQ(beyond.bytes, "");
+}
+
+// An interrupt reaches the filter through its file: the next refill fails,
+// which ends the document even where no line ends.
+TEST(PosixHostFile, FailsReadsThatNeedTheFileOnceCancelled) {
+    swtest::TempDir dir;
+    std::unique_ptr<PosixHostFile> file = PosixHostFile::Open(dir.Write("file", std::string(300000, 'a')));
+    std::atomic<bool> cancel{false};
+    file->StopWhen(&cancel);
+    EXPECT_EQ(Read(file->get(), 1000).bytes, std::string(1000, 'a'));
+    cancel = true;
+    EXPECT_EQ(Read(file->get(), 1000).bytes, std::string(1000, 'a')) << "what the buffer holds is served";
+    ReadResult past = Read(file->get(), PosixHostFile::kBufferSize);
+    EXPECT_EQ(past.bytes.size(), PosixHostFile::kBufferSize - 2000);
+    ReadResult refill = Read(file->get(), 10);
+    EXPECT_NE(refill.status, 0);
+    EXPECT_EQ(refill.bytes, "");
 }
 
 TEST(PosixHostFile, ReadCarriesOnAfterAnInterruptingSignal) {

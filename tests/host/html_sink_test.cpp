@@ -122,6 +122,10 @@ TEST(HtmlSink, TitleIsTheInputNameInUtf8OrElseTheFormatName) {
         {"\xC3.sw", "\uFFFD.sw"},                          // a sequence cut short
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate is no character
         {"\xF0\x9F\x93\x84", "\U0001F4C4"},
+        // Controls show as the document's text shows them, not raw.
+        {"a\x01\x1b\x7f.sw", "a\u2401\u241B\u2421.sw"},
+        {"tab\tnew\nline", "tab\u2409new\u240Aline"},
+        {"c1\xC2\x9B.sw", "c1\uFFFD.sw"},
         {"-", "SmartWare II"},                               // standard input
         {"", "SmartWare II"},
     };

@@ -94,15 +94,11 @@ TEST(LongLines, ArePassedOnInPartsThatEveryFormatJoinsBack) {
     }
 }
 
-// A document file of `size` bytes or a little more: the builder's head, the
-// chunk repeated, the end.
-std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, uint64_t size, bool lineEnds) {
+// A document file of `size` bytes or a little more: the builder's head,
+// `chunk` repeated, the end.
+std::string WriteRepeated(const swtest::TempDir &dir, const std::string &name, uint64_t size, const std::string &chunk) {
     swdoc::DocumentBuilder builder;
     const size_t bodyStart = builder.Offset();
-    builder.Text("the stock of brass hinges rose by a tenth over the quarter ");
-    if (lineEnds)
-        builder.ParagraphEnd();
-    const size_t chunkEnd = builder.Offset();
     builder.End();
     const std::vector<uint8_t> bytes = builder.Build();
     const std::string path = dir.path() + "/" + name;
@@ -112,12 +108,22 @@ std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, u
     std::fwrite(bytes.data(), 1, bodyStart, file);
     std::string block;
     while (block.size() < (1u << 20))
-        block.append(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(chunkEnd));
+        block += chunk;
     for (uint64_t written = bodyStart; written < size; written += block.size())
         std::fwrite(block.data(), 1, block.size(), file);
-    std::fwrite(bytes.data() + chunkEnd, 1, bytes.size() - chunkEnd, file);
+    std::fwrite(bytes.data() + bodyStart, 1, bytes.size() - bodyStart, file);
     return std::fclose(file) == 0 ? path : std::string();
+}
+
+// A text chunk, as one long line or a paragraph each.
+std::string WriteDocument(const swtest::TempDir &dir, const std::string &name, uint64_t size, bool lineEnds) {
+    swdoc::DocumentBuilder builder;
+    const size_t bodyStart = builder.Offset();
+    builder.Text("the stock of brass hinges rose by a tenth over the quarter ");
+    if (lineEnds)
+        builder.ParagraphEnd();
+    const std::vector<uint8_t> bytes = builder.Build();
+    return WriteRepeated(dir, name, size, std::string(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart), bytes.end()));
 }
 
 // Sanitizers keep shadow memory of their own, so peaks are measured only
@@ -154,16 +160,59 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     }
 }
 
+// Each code alone, byte after byte: marks, paragraph ends, tabs.
+TEST(SwconvStreams, KeepsItsMemoryFlatOverDocumentsOfOneCodeInEveryFormat) {
+    if (!kMeasuresMemory)
+        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+    swtest::TempDir dir;
+    const struct {
+        const char *name;
+        uint8_t code;
+    } codes[] = {{"marks", 0xE8}, {"paragraph-ends", 0xEF}, {"tabs", 0xFA}};
+    for (const auto &code : codes) {
+        const std::string document =
+            WriteRepeated(dir, std::string(code.name) + ".sw", 16u << 20, std::string(1, static_cast<char>(code.code)));
+        ASSERT_FALSE(document.empty());
+        for (const char *format : {"text", "html", "markdown", "json", "pandoc", "trace"}) {
+            swtest::RunOptions options;
+            options.standardOutput = "/dev/null";
+            const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, document}, options);
+            EXPECT_EQ(result.exitStatus, 0) << code.name << " " << format << ": " << result.err;
+            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << code.name << " " << format;
+        }
+        std::remove(document.c_str());
+    }
+}
+
+// Whatever phase the interrupt finds (copying standard input, the digest,
+// a line that does not end, a document of many lines), nothing is committed.
 TEST(SwconvStreams, CommitsNoOutputOfAnInterruptedConversion) {
     swtest::TempDir dir;
     const std::string document = WriteDocument(dir, "big.sw", 512u << 20, true);
+    const std::string oneLine = WriteDocument(dir, "one-line.sw", 512u << 20, false);
     ASSERT_FALSE(document.empty());
+    ASSERT_FALSE(oneLine.empty());
+    const struct {
+        const char *format;
+        std::string input;        // empty: standard input
+        std::string standardInput;
+    } cases[] = {
+        {"text", document, "/dev/null"},   {"html", document, "/dev/null"},  {"json", document, "/dev/null"},
+        {"html", oneLine, "/dev/null"},    {"trace", oneLine, "/dev/null"},  {"text", "", "/dev/zero"},
+        {"json", "", "/dev/zero"},
+    };
     swtest::TempDir out;
-    for (const char *format : {"text", "html", "json"}) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + (c.input.empty() ? c.standardInput : c.input));
+        const char *format = c.format;
         swtest::RunOptions options;
         options.interruptAfterMs = 300;
-        const swtest::ProcessResult result =
-            swtest::RunProcess({SWTEST_SWCONV, "-t", format, "-o", out.path() + "/out", document}, options);
+        options.standardInput = c.standardInput;
+        options.environment = {"TMPDIR=" + dir.path()};
+        std::vector<std::string> args = {SWTEST_SWCONV, "-t", format, "-o", out.path() + "/out"};
+        if (!c.input.empty())
+            args.push_back(c.input);
+        const swtest::ProcessResult result = swtest::RunProcess(args, options);
         EXPECT_EQ(result.exitStatus, 130) << format << ": " << result.Describe() << " " << result.err;
         DIR *folder = opendir(out.path().c_str());
         ASSERT_NE(folder, nullptr);

@@ -182,6 +182,60 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     EXPECT_EQ(ReadFile(out + "/good.txt").rfind("Document 2\n", 0), 0u);
 }
 
+// A "-" in a list names the file "-", never standard input; with --null
+// the list's names end at NUL bytes and may hold newlines.
+TEST(SwconvBatch, TakesEveryListedNameAsAPath) {
+    swtest::TempDir dir;
+    dir.Write("in/-", Document(1));
+    dir.Write("in/two\nlines.sw", Document(2));
+    swtest::RunOptions fromList;
+    fromList.standardInput = dir.Write("stdin.sw", Document(3));
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir((dir.path() + "/in").c_str()), 0);
+    const std::string lines = dir.Write("list.txt", "-\n");
+    swtest::ProcessResult listed = Swconv({"-q", "-O", dir.path() + "/out", "--files-from", lines}, fromList);
+    const std::string nul = dir.Write("list0", std::string("-\0two\nlines.sw\0", 15));
+    swtest::ProcessResult separated = Swconv({"-q", "-0", "-O", dir.path() + "/out0", "--files-from", nul}, fromList);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_EQ(Tree(dir.path() + "/out"), (std::map<std::string, std::string>{{"-.txt", ReadFile(dir.path() + "/out0/-.txt")}}));
+    EXPECT_EQ(ReadFile(dir.path() + "/out/-.txt").rfind("Document 1\n", 0), 0u);
+    EXPECT_EQ(separated.exitStatus, 0) << separated.err;
+    EXPECT_EQ(Names(Tree(dir.path() + "/out0")), (std::vector<std::string>{"-.txt", "two\nlines.txt"}));
+    EXPECT_EQ(ReadFile(dir.path() + "/out0/two\nlines.txt").rfind("Document 2\n", 0), 0u);
+    EXPECT_EQ(Swconv({"-0", "-O", dir.path() + "/out"}).exitStatus, 2);
+}
+
+// A folder that cannot be read fails alone: the rest converts.
+TEST(SwconvBatch, ReportsAnUnreadableFolderAndConvertsTheRest) {
+    swtest::TempDir dir;
+    dir.Write("in/a/one.sw", Document(1));
+    dir.Write("in/b/hidden.sw", Document(2));
+    dir.Write("in/c/three.sw", Document(3));
+    ASSERT_EQ(chmod((dir.path() + "/in/b").c_str(), 0), 0);
+    std::vector<std::string> command = {SWTEST_SWCONV, "-O", dir.path() + "/out", "-r", dir.path() + "/in",
+                                        "--report", dir.path() + "/report.jsonl"};
+    if (geteuid() == 0) {
+        // Root reads any folder: run as nobody, in folders nobody may use.
+        if (swtest::FindProgram("setpriv").empty())
+            GTEST_SKIP() << "running as root without setpriv (util-linux): no folder is unreadable";
+        command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        command[0] = swtest::FindProgram("setpriv");
+        chmod(dir.path().c_str(), 0777);
+    }
+    swtest::ProcessResult result = swtest::RunProcess(command);
+    chmod((dir.path() + "/in/b").c_str(), 0755);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err, "error: " + dir.path() + "/in/b: cannot read folder " + dir.path() +
+                              "/in/b: Permission denied\n2 converted, 1 failed, 0 skipped\n");
+    EXPECT_EQ(Names(Tree(dir.path() + "/out")), (std::vector<std::string>{"a/one.txt", "c/three.txt"}));
+    const std::string report = ReadFile(dir.path() + "/report.jsonl");
+    EXPECT_NE(report.find("{\"input\":\"" + dir.path() + "/in/b\",\"output\":\"\",\"bytes\":0,\"status\":\"failed\""),
+              std::string::npos)
+        << report;
+}
+
 TEST(SwconvBatch, NamesTheOutputOfStandardInputStdin) {
     swtest::TempDir dir;
     swtest::RunOptions options;

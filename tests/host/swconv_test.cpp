@@ -90,7 +90,9 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"-o", dir_.path() + "/no/such/folder/out.txt", empty_}, 7, "cannot write " + dir_.path() + "/no/such/folder/out.txt"},
         {{"-o", dir_.path(), empty_}, 7, "cannot write " + dir_.path()},
         // A filter that never ends the document: 3.
-        {{"--library", scripted, runaway_}, 3, runaway_ + ": the filter did not end the document within 10000000 VwStreamRead calls"},
+        {{"--library", scripted, runaway_}, 3, runaway_ + ": the filter did not end the document within " +
+                                                   std::to_string(10000000 + 4 * (sizeof "OutChar 65\nforever\n" - 1)) +
+                                                   " VwStreamRead calls"},
         // A filter that refuses the document: 4.
         {{"--library", SWTEST_SCRIPTED_FILTER_NO_BLOCK, empty_}, 4, "VwAllocProc returned null"},
         {{"--library", scripted, noReader_}, 4, "VwLocalUp stored null"},
@@ -172,22 +174,8 @@ namespace {
 
 std::string AsString(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Entries(const std::string &folder) {
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(folder.c_str())) {
-        while (dirent *entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using swtest::Entries;
+using swtest::ReadFile;
 
 TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
     const std::string scripted = SWTEST_SCRIPTED_FILTER;

@@ -28,7 +28,8 @@ const char kHelpText[] =
     "  -O, --output-dir DIR    convert every input into DIR, named after the input\n"
     "  -r, --recursive         convert the files under each DIR given\n"
     "      --files-from LIST   also convert the paths listed in LIST, one a line\n"
-    "                          (- for standard input)\n"
+    "                          (- for standard input); a listed - is a file\n"
+    "  -0, --null              the paths in LIST end with NUL bytes (find -print0)\n"
     "  -j, --jobs N            convert N documents at once (default: one per\n"
     "                          processor); the outputs do not depend on N\n"
     "      --force             replace outputs that exist\n"
@@ -59,9 +60,10 @@ const char kHelpText[] =
     "  1    several documents, and at least one of them failed\n"
     "  2    wrong command line\n"
     "  3    the filter did not end a document: it kept returning from reads\n"
-    "       without reaching the end (stopped after 10 million)\n"
+    "       without reaching the end (stopped after 10 million and four for\n"
+    "       each byte of the document)\n"
     "  4    the filter refused a document\n"
-    "  5    an input cannot be read\n"
+    "  5    an input cannot be read, or it changed while it was read\n"
     "  6    the filter library cannot be loaded\n"
     "  7    an output cannot be written\n"
     "  130  interrupted; no half-written output is left\n";
@@ -130,6 +132,7 @@ const Option kOptions[] = {
     {0, "library", true},        {0, "break-every", true},       {0, "break-value", true},
     {0, "revisit", false},       {0, "info", false},             {0, "list-output-formats", false},
     {0, "list-encodings", false}, {'h', "help", false},          {0, "version", false},
+    {'0', "null", false},
 };
 
 const Option *FindLong(std::string_view name) {
@@ -217,6 +220,8 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
         line->recursive = true;
     } else if (name == "force") {
         line->force = true;
+    } else if (name == "null") {
+        line->nullSeparated = true;
     } else if (name == "skip-existing") {
         line->skipExisting = true;
     } else if (name == "quiet") {
@@ -246,6 +251,10 @@ bool Check(const CommandLine &line, std::string *error) {
     const bool batch = !line.outputDir.empty();
     if (!line.output.empty() && batch) {
         *error = "-o and -O do not go together: -o names one output file, -O a folder for many";
+        return false;
+    }
+    if (line.nullSeparated && line.filesFrom.empty()) {
+        *error = "--null needs --files-from LIST";
         return false;
     }
     if (line.force && line.skipExisting) {

@@ -33,6 +33,7 @@ struct CommandLine {
     std::string library;             // empty: the default beside the executable
     std::vector<std::string> inputs; // "-" is standard input; none given: "-"
     std::string filesFrom;           // a list of inputs, "-" for standard input
+    bool nullSeparated = false;      // --null: the list's paths end at NUL bytes
     std::string output;              // -o: one output file; empty: standard output
     std::string outputDir;           // -O: every output into this folder
     std::string report;              // --report: JSON lines, one per document

@@ -7,6 +7,7 @@
 #include <swhost/filter_info.h>
 #include <swhost/filter_library.h>
 #include <swhost/input.h>
+#include <swhost/printable.h>
 #include <swhost/writers.h>
 #ifndef _WIN32
 #include <swhost/batch.h>
@@ -30,30 +31,50 @@
 namespace {
 
 std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set from a signal handler");
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+std::atomic<int> gSignals{0};
 
-// The first Ctrl-C stops the run cleanly; a second one ends it at once.
+extern "C" void OnInterrupt(int signal) {
+    gInterrupted.store(true);
+    // A third signal is the user's way out of a write that blocks (a pipe
+    // nobody reads): it ends swconv at once.
+    if (gSignals.fetch_add(1) + 1 >= 3) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+#ifdef _WIN32
+    std::signal(signal, &OnInterrupt); // reset to the default on delivery
+#endif
+}
+
+// Ctrl-C or SIGTERM stops the run cleanly. The handler stays for a second
+// signal (timeout, and a terminal, signal a whole group), which must not cut
+// the cleanup short: that takes a fraction of a second.
 void CatchInterrupts() {
 #ifdef _WIN32
-    std::signal(SIGINT, &OnInterrupt); // reset to the default on delivery
+    std::signal(SIGINT, &OnInterrupt);
     std::signal(SIGTERM, &OnInterrupt);
 #else
     struct sigaction action = {};
     action.sa_handler = &OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 #endif
 }
 
+// Names in messages may hold any bytes: each message stays one line.
 int Fail(int status, const std::string &message) {
     std::cout.flush();
-    std::cerr << "error: " << message << '\n';
+    std::cerr << "error: " << swhost::PrintableText(message) << '\n';
     return status;
 }
+
+void Warn(const std::string &message) { std::cerr << "warning: " << swhost::PrintableText(message) << '\n'; }
 
 int StatusOf(const swhost::DriveResult &result) {
     switch (result.status) {
@@ -64,6 +85,8 @@ int StatusOf(const swhost::DriveResult &result) {
     case swhost::DriveStatus::kNoBlock:
     case swhost::DriveStatus::kNoReader:
         return swconv::kExitRefused;
+    case swhost::DriveStatus::kInputChanged:
+        return swconv::kExitInput;
     case swhost::DriveStatus::kCancelled:
         break;
     }
@@ -80,16 +103,15 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
     std::ostream *out = &std::cout;
 #else
-    std::optional<swhost::OutputDirectory> folder;
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
     if (!line.output.empty() && line.output != "-") {
         try {
-            std::string name;
-            folder.emplace(swhost::OutputDirectory::ParentOf(line.output, &name));
-            file = folder->Create(name);
+            file = swhost::CreateOutputFile(line.output);
         } catch (const swhost::OutputError &failure) {
-            return Fail(swconv::kExitOutput, failure.what());
+            // Opening a FIFO waits for its reader; an interrupt ends the wait.
+            return gInterrupted.load() ? Fail(swconv::kExitInterrupted, "interrupted")
+                                       : Fail(swconv::kExitOutput, failure.what());
         }
         out = &file->stream();
     }
@@ -108,7 +130,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
             std::string shown = name == "-" ? "standard input" : name;
             return Fail(StatusOf(result), shown + ": " + result.error);
         }
+        if (std::string warning = swhost::UnreadWarning(input.facts); !warning.empty())
+            Warn(warning);
     }
+    if (gInterrupted.load())
+        return Fail(swconv::kExitInterrupted, "interrupted");
 #ifndef _WIN32
     try {
         if (file)
@@ -150,7 +176,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
                     return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
                 list = &listFile;
             }
-            std::vector<std::string> paths = swhost::ReadPathList(*list);
+            std::vector<std::string> paths = swhost::ReadPathList(*list, line.nullSeparated ? '\0' : '\n');
             // A list that breaks off (a folder, a read error) is no shorter list.
             if (list->bad())
                 return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
@@ -179,8 +205,12 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     options.cancel = &gInterrupted;
     options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
     options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
-        bar.Print("error: " + (item.input == "-" ? std::string("standard input") : item.input) + ": " +
-                  outcome.reason);
+        bar.Print("error: " + swhost::PrintableText((item.standardInput ? std::string("standard input") : item.input) +
+                                                    ": " + outcome.reason));
+    };
+    options.warned = [&](const swhost::BatchItem &, const swhost::ItemOutcome &outcome) {
+        // The reason names the input itself.
+        bar.Print("warning: " + swhost::PrintableText(outcome.reason));
     };
     const std::vector<swhost::BatchItem> &items = planner.items();
     swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
@@ -189,13 +219,11 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     int status = summary.failed > 0 ? swconv::kExitSomeFailed : swconv::kExitOk;
     if (!line.report.empty()) {
         try {
-            std::string name;
-            swhost::OutputDirectory reportFolder = swhost::OutputDirectory::ParentOf(line.report, &name);
-            std::unique_ptr<swhost::PendingOutput> report = reportFolder.Create(name);
+            std::unique_ptr<swhost::PendingOutput> report = swhost::CreateOutputFile(line.report);
             swhost::WriteReport(report->stream(), *folder, items, summary);
             report->Commit(true);
         } catch (const swhost::OutputError &failure) {
-            std::cerr << "error: " << failure.what() << '\n';
+            Fail(swconv::kExitOutput, failure.what());
             status = swconv::kExitOutput;
         }
     }

@@ -27,6 +27,8 @@ namespace swhost {
 struct BatchItem {
     std::string input;
     std::string output;
+    bool standardInput = false; // the operand "-"; a listed "-" is a file of that name
+    std::string error;          // a failure found while planning (a folder that cannot be read)
 };
 
 // How the inputs were named, which decides the output names:
@@ -43,8 +45,8 @@ public:
 
     void AddOperand(const std::string &path);
     // Every regular file under `directory`, in byte order of the names;
-    // links to folders are not followed. Throws HostFileError when the
-    // folder cannot be read.
+    // links to folders are not followed. A folder that cannot be read is
+    // an item of its own, failed with the reason, and the others go on.
     void AddDirectory(const std::string &directory);
     void AddListed(const std::string &path);
 
@@ -63,15 +65,16 @@ private:
 };
 
 // Reads a --files-from list: one path per line, a trailing "\r" dropped,
-// empty lines skipped.
-std::vector<std::string> ReadPathList(std::istream &in);
+// empty lines skipped. With `separator` '\0' (find -print0), paths end at
+// NUL bytes and are taken as they are, newlines included.
+std::vector<std::string> ReadPathList(std::istream &in, char separator = '\n');
 
 enum class ItemStatus { kOk, kFailed, kSkipped, kNotDone };
 const char *ItemStatusName(ItemStatus status); // "ok", "failed", "skipped", "not-done"
 
 struct ItemOutcome {
     ItemStatus status = ItemStatus::kNotDone;
-    std::string reason; // empty when ok
+    std::string reason; // empty when ok, but for a warning (UnreadWarning)
     uint64_t bytes = 0; // of the input
     double seconds = 0;
 };
@@ -94,6 +97,8 @@ struct BatchOptions {
     std::function<void(const BatchProgress &)> progress;
     // Called from the workers, one call at a time, for each failed document.
     std::function<void(const BatchItem &, const ItemOutcome &)> failed;
+    // Called like `failed` for a converted document with a warning (reason).
+    std::function<void(const BatchItem &, const ItemOutcome &)> warned;
 };
 
 struct BatchSummary {

@@ -38,7 +38,8 @@ DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputForma
 
 // An opened input into `out`, in `format`; the writer learns the input's
 // facts (its digest is computed first where the format shows it). A failure
-// of the filter comes back in the result; one of `out` shows in the
+// of the filter comes back in the result, and so does a file that changed
+// while it was read (kInputChanged); a failure of `out` shows in the
 // stream's state.
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
                          const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out);

@@ -17,8 +17,13 @@ constexpr uint32_t kUser1 = 0x55AA0001;
 constexpr uint32_t kUser2 = 0x55AA0002;
 // The word at byte 0 of the FileInfo, which the filter must leave alone.
 constexpr uint32_t kFileInfoMarker = 0xDEADBEEF;
-// VwStreamRead calls short of the end after which a filter counts as stuck.
+// VwStreamRead calls short of the end after which a filter counts as stuck:
+// this many, and kMaxReadsPerByte more for each byte of the input. A read
+// that returns short of the end has ended at least one line, and a line
+// takes at least one byte, so no document comes near the bound, while a
+// filter that loops is still stopped.
 constexpr uint64_t kDefaultMaxReads = 10'000'000;
+constexpr uint64_t kMaxReadsPerByte = 4;
 
 struct DriveOptions {
     // Every breakEvery-th OutBreak within one VwStreamRead call returns
@@ -30,6 +35,8 @@ struct DriveOptions {
     // to each in turn for one VwStreamRead.
     bool revisit = false;
     uint64_t maxReads = kDefaultMaxReads;
+    // The input's size, which raises the bound by kMaxReadsPerByte a byte.
+    uint64_t inputBytes = 0;
     // When set and true, the drive gives up the document: the OutBreak in
     // progress stops the read, and the drive returns kCancelled.
     const std::atomic<bool> *cancel = nullptr;
@@ -41,7 +48,13 @@ enum class DriveStatus {
     kNoReader, // VwLocalUp gave a null reader
     kRunaway,  // maxReads VwStreamRead calls without the end of the document
     kCancelled, // DriveOptions::cancel was raised
+    kInputChanged, // ConvertInput: the file changed while it was read
 };
+
+// The VwStreamRead calls short of the end that the drive allows.
+inline uint64_t ReadBound(const DriveOptions &options) {
+    return options.maxReads + kMaxReadsPerByte * options.inputBytes;
+}
 
 struct DriveResult {
     DriveStatus status = DriveStatus::kOk;

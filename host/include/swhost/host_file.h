@@ -4,6 +4,7 @@
 
 #include <swfilter/swfilter.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The format's positions are 32 bits: a document has at most this many
+// bytes, and a HostFile over a larger file ends its data there.
+constexpr uint64_t kLargestDocument = 0xFFFFFFFF;
+
 // Both classes below embed the HostFile table as their first member and
 // recover themselves from the pointer the filter passes back, so they stay
 // standard-layout and never move (the filter keeps the pointer).
@@ -32,7 +37,8 @@ public:
 // file), the filter's small reads are served from a large buffer, filled at
 // the position the filter reads from: the bytes, positions and results are
 // those of reading the file itself, in few system calls. Over one that
-// cannot (a pipe), reads deliver what one read() gives.
+// cannot (a pipe), reads deliver what one read() gives. The data of a file
+// ends at kLargestDocument bytes, whatever its size.
 class PosixHostFile {
 public:
     static constexpr size_t kBufferSize = 256 * 1024;
@@ -49,6 +55,10 @@ public:
     int fd() const { return fd_; }
     // Reads through the buffer (the descriptor can seek).
     bool buffered() const { return buffer_ != nullptr; }
+    // Once `cancel` is raised, reads that need the file fail, so that the
+    // filter ends the document at the next refill (every 256 KiB) even where
+    // no line ends.
+    void StopWhen(const std::atomic<bool> *cancel) { cancel_ = cancel; }
 
 private:
     static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered);
@@ -58,8 +68,9 @@ private:
 
     HostFile ops_;
     int fd_;
-    // Owned; null for a descriptor that cannot seek. A plain pointer: with
-    // clang, libstdc++'s std::unique_ptr is not standard-layout.
+    const std::atomic<bool> *cancel_ = nullptr;
+    // Owned; null for a descriptor that cannot seek. A plain pointer: clang
+    // does not count a class holding a unique_ptr<T[]> as standard-layout.
     unsigned char *buffer_ = nullptr;
     uint64_t position_ = 0;    // where the next read starts
     uint64_t bufferStart_ = 0; // the file position of buffer_[0]

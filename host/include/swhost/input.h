@@ -16,25 +16,45 @@ struct InputFacts {
     std::string name;   // as the user named it; "-" for standard input
     uint64_t size = 0;  // bytes
     std::string sha256; // lowercase hex; empty when not computed
+    // The input holds more than kLargestDocument bytes; the filter reads
+    // only those (standard input is copied only so far).
+    bool overLargest = false;
 };
 
 struct OpenedInput {
     std::unique_ptr<PosixHostFile> file;
     InputFacts facts; // name and size; the digest only after DigestInput
+    // A file's size and modification time when it was opened, to tell
+    // whether it changed while it was read; not kept for a spooled input.
+    bool stamped = false;
+    uint64_t stampSize = 0;
+    int64_t stampModifiedNs = 0;
 };
 
 // Opens `name` for the filter. Standard input, and any other input that
 // cannot seek (a pipe, a terminal, /dev/stdin), is copied to an unnamed
 // temporary file first, since the filter seeks. Throws HostFileError naming
 // the input and the reason. When `cancel` is raised during that copy, the
-// copy stops where it is, so that a drive given the same flag gives the
-// document up instead of waiting for the input's end.
+// copy stops where it is, and later reads of the file fail, so that a drive
+// given the same flag gives the document up without waiting for the input's
+// end. The copy lives in TMPDIR (or /tmp) and ends at kLargestDocument bytes.
 OpenedInput OpenInput(const std::string &name, const std::atomic<bool> *cancel = nullptr);
+// The file at `path`, whatever its name: "-" too is a file here.
+OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *cancel = nullptr);
 
-// Sets facts.sha256 to the digest of the bytes the filter will read, read
-// through the input's own descriptor without moving its position. Throws
-// HostFileError when the input cannot be read.
-void DigestInput(OpenedInput &input);
+// Sets facts.sha256 to the digest of the input, read through the input's
+// own descriptor; the filter sets its own position before each of its
+// reads. Throws HostFileError when the input cannot be read. When `cancel`
+// is raised midway, it stops and leaves facts.sha256 empty.
+void DigestInput(OpenedInput &input, const std::atomic<bool> *cancel = nullptr);
+
+// Whether a file input's size or modification time differs from when it was
+// opened: it was rewritten or cut while it was read.
+bool InputChanged(const OpenedInput &input);
+
+// One line for the user about an input over kLargestDocument bytes (what was
+// left unread); empty for any other.
+std::string UnreadWarning(const InputFacts &facts);
 
 } // namespace swhost
 

@@ -42,17 +42,29 @@ public:
 
 private:
     friend class OutputDirectory;
+    friend std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path);
     PendingOutput(int directoryFd, std::string finalName, std::string displayPath);
+    // Writes to `fd` itself, with no temporary file.
+    PendingOutput(int fd, std::string displayPath);
     struct Stream;
+    int OpenSharedTemporary(const std::string &name) const;
     void MoveWithoutReplacing();
 
-    int directoryFd_; // owned
+    int directoryFd_; // owned; -1 when written in place
     std::string finalName_;
-    std::string tempName_;
+    std::string tempName_; // empty when written in place
     std::string displayPath_;
     std::unique_ptr<Stream> stream_;
     bool committed_ = false;
 };
+
+// The one output file a user names (-o, --report). A symbolic link is
+// followed to the file it names. A regular file, or none, gets a pending
+// output beside it; a file it replaces keeps its mode, and its owner where
+// the system allows. A hard link to the old file keeps the old contents: the
+// name gets a new file. A FIFO, a device or any other file that is not a
+// regular one is opened and written as it is (Commit only flushes).
+std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path);
 
 // A folder that receives outputs. Names are taken relative to it and may
 // not leave it: "..", absolute names and symbolic links on the way are

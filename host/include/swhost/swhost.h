@@ -15,6 +15,7 @@
 #include "swhost/input.h"
 #include "swhost/output_file.h"
 #include "swhost/paragraphs.h"
+#include "swhost/printable.h"
 #include "swhost/sink.h"
 #include "swhost/trace.h"
 #include "swhost/version.h"

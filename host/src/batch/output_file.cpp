@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <streambuf>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -69,15 +70,24 @@ struct PendingOutput::Stream : std::streambuf {
 
 PendingOutput::PendingOutput(int directoryFd, std::string finalName, std::string displayPath)
     : directoryFd_(directoryFd), finalName_(std::move(finalName)), displayPath_(std::move(displayPath)) {
-    // The temporary name is hidden and unique to this process and output.
-    // It takes only the start of a long final name, so that it is no longer
-    // than a name the folder takes (255 bytes on most systems).
+    // The temporary name is hidden and takes only the start of a long final
+    // name, so that it is no longer than a name the folder takes (255 bytes
+    // on most systems).
+    const std::string shown = "." + finalName_.substr(0, 200);
+    int fd = OpenSharedTemporary(shown + ".part");
+    if (fd >= 0) {
+        tempName_ = shown + ".part";
+        stream_ = std::make_unique<Stream>(fd);
+        return;
+    }
+    // Another run is writing the same output right now: a name of this
+    // process's own.
     static std::atomic<unsigned> counter{0};
-    const std::string shown = finalName_.substr(0, 200);
     for (int attempt = 0;; ++attempt) {
-        tempName_ = "." + shown + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
-        int fd = openat(directoryFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        tempName_ = shown + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        fd = openat(directoryFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            flock(fd, LOCK_EX | LOCK_NB);
             stream_ = std::make_unique<Stream>(fd);
             return;
         }
@@ -89,11 +99,47 @@ PendingOutput::PendingOutput(int directoryFd, std::string finalName, std::string
     }
 }
 
+// The temporary file of one output has one name, locked while a run writes
+// it: a run that was killed (SIGKILL) left it unlocked, and the next run
+// that writes the output takes it over, so stale temporaries do not pile
+// up. Gives -1 when the name is locked or is not a plain file.
+int PendingOutput::OpenSharedTemporary(const std::string &name) const {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd = openat(directoryFd_, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
+        struct stat opened, named;
+        // Only a plain file of ours with no other name is taken over.
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1 ||
+            opened.st_uid != geteuid() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return -1;
+        }
+        // The run that held the lock may have renamed the file into place
+        // before letting go: then the name is another file now, or none.
+        if (fstatat(directoryFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            if (ftruncate(fd, 0) == 0 && fcntl(fd, F_SETFL, 0) == 0)
+                return fd;
+            close(fd);
+            return -1;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+PendingOutput::PendingOutput(int fd, std::string displayPath)
+    : directoryFd_(-1), displayPath_(std::move(displayPath)), stream_(std::make_unique<Stream>(fd)) {}
+
 PendingOutput::~PendingOutput() {
-    stream_.reset();
-    if (!committed_)
+    // The name goes before the descriptor, and with it the lock: no other
+    // run can take the file over in between.
+    if (!committed_ && !tempName_.empty())
         unlinkat(directoryFd_, tempName_.c_str(), 0);
-    close(directoryFd_);
+    stream_.reset();
+    if (directoryFd_ >= 0)
+        close(directoryFd_);
 }
 
 std::ostream &PendingOutput::stream() { return stream_->out; }
@@ -137,15 +183,70 @@ void PendingOutput::Commit(bool overwrite) {
     if (stream_->error != 0 || !stream_->out)
         throw OutputError("cannot write " + displayPath_ + ": " +
                           std::strerror(stream_->error != 0 ? stream_->error : EIO));
+    if (tempName_.empty()) { // written in place: a FIFO, a device
+        committed_ = true;
+        return;
+    }
     if (fsync(stream_->fd) != 0 && errno != EINVAL && errno != EROFS)
         throw OutputError("cannot write " + displayPath_ + ": " + Reason());
     if (overwrite) {
+        // The file replaced keeps its mode, and its owner where the system lets us.
+        struct stat replaced;
+        if (fstatat(directoryFd_, finalName_.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(replaced.st_mode)) {
+            if (fchown(stream_->fd, replaced.st_uid, replaced.st_gid) != 0) {
+                // Not permitted: the new file stays ours.
+            }
+            fchmod(stream_->fd, replaced.st_mode & 07777);
+        }
         if (renameat(directoryFd_, tempName_.c_str(), directoryFd_, finalName_.c_str()) != 0)
             throw OutputError("cannot write " + displayPath_ + ": " + Reason());
     } else {
         MoveWithoutReplacing();
     }
     committed_ = true;
+}
+
+std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path) {
+    // Links are followed here, by name, so that the file they lead to is
+    // the one replaced.
+    std::string target = path;
+    struct stat status;
+    bool exists = false;
+    for (int links = 0; links < 40; ++links) {
+        if (lstat(target.c_str(), &status) != 0)
+            break;
+        exists = true;
+        if (!S_ISLNK(status.st_mode))
+            break;
+        std::vector<char> named(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4095) + 1);
+        ssize_t length = readlink(target.c_str(), named.data(), named.size());
+        if (length < 0 || static_cast<size_t>(length) >= named.size())
+            throw OutputError("cannot write " + path + ": " + (length < 0 ? Reason() : "the link changed"));
+        std::string next(named.data(), static_cast<size_t>(length));
+        size_t slash = target.rfind('/');
+        target = next[0] == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
+        exists = false;
+    }
+    if (exists && S_ISLNK(status.st_mode))
+        throw OutputError("cannot write " + path + ": " + std::strerror(ELOOP));
+    if (exists && S_ISDIR(status.st_mode))
+        throw OutputError("cannot write " + path + ": it is a folder");
+    if (exists && !S_ISREG(status.st_mode)) {
+        // A FIFO, a terminal, /dev/null: written as it is; renaming a file
+        // over it would replace it.
+        // A signal ends the wait for a FIFO's reader (EINTR), as the caller
+        // asked for by catching it.
+        int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            throw OutputError("cannot write " + path + ": " + Reason());
+        return std::unique_ptr<PendingOutput>(new PendingOutput(fd, path));
+    }
+    std::string name;
+    OutputDirectory folder = OutputDirectory::ParentOf(target, &name);
+    std::unique_ptr<PendingOutput> output = folder.Create(name);
+    output->displayPath_ = path;
+    return output;
 }
 
 OutputDirectory OutputDirectory::Open(const std::string &path) {

@@ -1,7 +1,5 @@
 #include "swhost/batch.h"
 
-#include "swhost/host_file.h"
-
 #include "paths.h"
 
 #include <algorithm>
@@ -57,12 +55,13 @@ void BatchPlanner::Add(const std::string &input, const std::string &relativeOutp
         while (taken_.count(name) != 0);
     }
     taken_.insert(name);
-    items_.push_back({input, name});
+    items_.push_back({input, name, false, {}});
 }
 
 void BatchPlanner::AddOperand(const std::string &path) {
     if (path == "-") {
         Add(path, "stdin");
+        items_.back().standardInput = true;
         return;
     }
     std::vector<std::string> parts = Components(path);
@@ -75,8 +74,13 @@ void BatchPlanner::AddDirectory(const std::string &directory) { Walk(directory, 
 
 void BatchPlanner::Walk(const std::string &directory, const std::string &relative) {
     DIR *folder = opendir(directory.c_str());
-    if (folder == nullptr)
-        throw HostFileError("cannot read folder " + directory + ": " + std::strerror(errno));
+    if (folder == nullptr) {
+        BatchItem unread;
+        unread.input = directory;
+        unread.error = "cannot read folder " + directory + ": " + std::strerror(errno);
+        items_.push_back(std::move(unread));
+        return;
+    }
     std::vector<std::string> names;
     while (dirent *entry = readdir(folder)) {
         std::string name = entry->d_name;
@@ -100,11 +104,11 @@ void BatchPlanner::Walk(const std::string &directory, const std::string &relativ
     }
 }
 
-std::vector<std::string> ReadPathList(std::istream &in) {
+std::vector<std::string> ReadPathList(std::istream &in, char separator) {
     std::vector<std::string> paths;
     std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
+    while (std::getline(in, line, separator)) {
+        if (separator == '\n' && !line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
             paths.push_back(line);

@@ -14,7 +14,7 @@ void WriteReport(std::ostream &out, const OutputDirectory &folder, const std::ve
         const ItemOutcome &outcome = summary.outcomes[i];
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
-        out << "{\"input\":" << JsonString(items[i].input) << ",\"output\":" << JsonString(base + items[i].output)
+        out << "{\"input\":" << JsonString(items[i].input) << ",\"output\":" << JsonString(items[i].output.empty() ? "" : base + items[i].output)
             << ",\"bytes\":" << outcome.bytes << ",\"status\":\"" << ItemStatusName(outcome.status)
             << "\",\"reason\":" << JsonString(outcome.reason) << ",\"time\":" << seconds << "}\n";
     }

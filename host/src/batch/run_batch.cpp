@@ -31,13 +31,20 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
                         const BatchOptions &options) {
     ItemOutcome outcome;
     outcome.status = ItemStatus::kFailed;
-    if (options.skipExisting && folder.Exists(item.output)) {
+    if (!item.error.empty()) {
+        outcome.reason = item.error;
+        return outcome;
+    }
+    auto skipped = [&outcome] {
         outcome.status = ItemStatus::kSkipped;
         outcome.reason = "output exists";
         return outcome;
-    }
+    };
+    if (options.skipExisting && folder.Exists(item.output))
+        return skipped();
     try {
-        OpenedInput input = OpenInput(item.input, options.cancel);
+        OpenedInput input = item.standardInput ? OpenInput("-", options.cancel)
+                                               : OpenFileInput(item.input, options.cancel);
         outcome.bytes = input.facts.size;
         std::unique_ptr<PendingOutput> output = folder.Create(item.output);
         DriveResult result = ConvertInput(filter, input, options.format, options.output, options.drive, output->stream());
@@ -50,8 +57,16 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
             outcome.reason = result.error;
             return outcome;
         }
-        output->Commit(options.overwrite);
+        try {
+            output->Commit(options.overwrite);
+        } catch (const OutputExists &) {
+            // Another run sharing the folder made it meanwhile.
+            if (options.skipExisting)
+                return skipped();
+            throw;
+        }
         outcome.status = ItemStatus::kOk;
+        outcome.reason = UnreadWarning(input.facts);
     } catch (const OutputExists &exists) {
         outcome.reason = std::string(exists.what()) + " (use --force to replace it or --skip-existing)";
     } catch (const std::exception &failure) {
@@ -75,7 +90,7 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
     progress.documentsTotal = items.size();
     for (const BatchItem &item : items) {
         struct stat status;
-        if (stat(item.input.c_str(), &status) == 0)
+        if (item.error.empty() && !item.standardInput && stat(item.input.c_str(), &status) == 0)
             progress.bytesTotal += static_cast<uint64_t>(status.st_size);
     }
     std::mutex reportLock;
@@ -92,6 +107,8 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
             summary.outcomes[index] = outcome;
             if (outcome.status == ItemStatus::kFailed && options.failed)
                 options.failed(items[index], outcome);
+            if (outcome.status == ItemStatus::kOk && !outcome.reason.empty() && options.warned)
+                options.warned(items[index], outcome);
             progress.documentsDone++;
             progress.bytesDone += outcome.bytes;
             progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();

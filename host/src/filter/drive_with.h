@@ -251,12 +251,13 @@ DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, cons
         savePosition();
     const DriveResult cancelled{DriveStatus::kCancelled, "interrupted"};
     uint64_t readsShortOfEnd = 0;
+    const uint64_t maxReads = ReadBound(options);
     while (read() != SW_END_OF_DOCUMENT) {
         if (session.Cancelled())
             return cancelled;
-        if (++readsShortOfEnd >= options.maxReads)
+        if (++readsShortOfEnd >= maxReads)
             return {DriveStatus::kRunaway, "the filter did not end the document within " +
-                                               std::to_string(options.maxReads) + " VwStreamRead calls"};
+                                               std::to_string(maxReads) + " VwStreamRead calls"};
         if (options.revisit)
             savePosition();
     }

@@ -2,9 +2,12 @@
 
 #include "swhost/digest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
@@ -15,20 +18,50 @@ namespace swhost {
 
 namespace {
 
-// Copies what `source` gives to its end into an unnamed temporary file, for
-// the filter to read and seek. `shown` names the input in messages.
-std::unique_ptr<PosixHostFile> Spool(int source, const std::string &shown, const std::atomic<bool> *cancel,
-                                     uint64_t *size) {
+std::string Shown(const std::string &name) { return name == "-" ? std::string("standard input") : name; }
+
+// An unnamed file in TMPDIR (or /tmp), removed when closed.
+int MakeSpoolFile(const std::string &shown) {
+#ifdef _WIN32
     FILE *spool = std::tmpfile();
-    if (spool == nullptr)
-        throw HostFileError("cannot read " + shown + ": no temporary file: " + std::strerror(errno));
-    int fd = dup(fileno(spool));
-    std::fclose(spool); // the descriptor keeps the unnamed file alive
+    int fd = spool != nullptr ? dup(fileno(spool)) : -1;
+    const int error = errno;
+    if (spool != nullptr)
+        std::fclose(spool); // the descriptor keeps the unnamed file alive
     if (fd < 0)
-        throw HostFileError("cannot read " + shown + ": " + std::strerror(errno));
-    auto file = std::make_unique<PosixHostFile>(fd);
-    std::unique_ptr<char[]> buffer(new char[1 << 16]);
-    *size = 0;
+        throw HostFileError("cannot read " + shown + ": no temporary file: " + std::strerror(error));
+    return fd;
+#else
+    const char *folder = std::getenv("TMPDIR");
+    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        std::string name = where + "/.swconv-spool-XXXXXX";
+        fd = mkstemp(name.data());
+        if (fd >= 0) {
+            unlink(name.c_str());
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    if (fd < 0)
+        throw HostFileError("cannot read " + shown + ": no temporary file in " + where + ": " + std::strerror(errno));
+    return fd;
+#endif
+}
+
+// Copies what `source` gives to its end, or to kLargestDocument bytes, into
+// an unnamed temporary file, for the filter to read and seek. `shown` names
+// the input in messages.
+std::unique_ptr<PosixHostFile> Spool(int source, const std::string &shown, const std::atomic<bool> *cancel,
+                                     InputFacts *facts) {
+    auto file = std::make_unique<PosixHostFile>(MakeSpoolFile(shown));
+    const int fd = file->fd();
+    constexpr size_t kPiece = 1 << 16;
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
+    facts->size = 0;
     for (;;) {
 #ifndef _WIN32
         if (cancel != nullptr) {
@@ -44,13 +77,19 @@ std::unique_ptr<PosixHostFile> Spool(int source, const std::string &shown, const
 #else
         (void)cancel; // no poll for pipes here: the copy waits for the end of the input
 #endif
-        auto got = read(source, buffer.get(), 1 << 16);
+        // One byte past the largest document tells that there is more.
+        const uint64_t room = kLargestDocument - facts->size;
+        auto got = read(source, buffer.get(), static_cast<unsigned>(room == 0 ? 1 : std::min<uint64_t>(room, kPiece)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             throw HostFileError("cannot read " + shown + ": " + std::strerror(errno));
         if (got == 0)
             break;
+        if (room == 0) {
+            facts->overLargest = true;
+            break;
+        }
         for (decltype(got) done = 0; done < got;) {
             auto wrote = write(fd, buffer.get() + done, static_cast<unsigned>(got - done));
             if (wrote < 0 && errno == EINTR)
@@ -60,44 +99,65 @@ std::unique_ptr<PosixHostFile> Spool(int source, const std::string &shown, const
                                     std::strerror(wrote < 0 ? errno : ENOSPC));
             done += wrote;
         }
-        *size += static_cast<uint64_t>(got);
+        facts->size += static_cast<uint64_t>(got);
     }
+    file->StopWhen(cancel);
     return file; // made before the copy: it reads from the start
+}
+
+int64_t ModifiedNs(const struct stat &status) {
+#if defined(__linux__)
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#elif defined(__APPLE__)
+    return static_cast<int64_t>(status.st_mtimespec.tv_sec) * 1000000000 + status.st_mtimespec.tv_nsec;
+#else
+    return static_cast<int64_t>(status.st_mtime) * 1000000000;
+#endif
 }
 
 } // namespace
 
 OpenedInput OpenInput(const std::string &name, const std::atomic<bool> *cancel) {
+    if (name != "-")
+        return OpenFileInput(name, cancel);
     OpenedInput input;
     input.facts.name = name;
-    if (name == "-") {
-        input.file = Spool(STDIN_FILENO, "standard input", cancel, &input.facts.size);
-        return input;
-    }
-    std::unique_ptr<PosixHostFile> opened = PosixHostFile::Open(name);
+    input.file = Spool(STDIN_FILENO, Shown(name), cancel, &input.facts);
+    return input;
+}
+
+OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *cancel) {
+    OpenedInput input;
+    input.facts.name = path;
+    std::unique_ptr<PosixHostFile> opened = PosixHostFile::Open(path);
     if (!opened->buffered()) {
         // A pipe named by its path (/dev/stdin, <(...)) is read like standard input.
-        input.file = Spool(opened->fd(), name, cancel, &input.facts.size);
+        input.file = Spool(opened->fd(), path, cancel, &input.facts);
         return input;
     }
     struct stat status;
     if (fstat(opened->fd(), &status) != 0)
-        throw HostFileError("cannot read " + name + ": " + std::strerror(errno));
+        throw HostFileError("cannot read " + path + ": " + std::strerror(errno));
     input.facts.size = static_cast<uint64_t>(status.st_size);
+    input.facts.overLargest = input.facts.size > kLargestDocument;
+    input.stamped = true;
+    input.stampSize = input.facts.size;
+    input.stampModifiedNs = ModifiedNs(status);
+    opened->StopWhen(cancel);
     input.file = std::move(opened);
     return input;
 }
 
-void DigestInput(OpenedInput &input) {
+void DigestInput(OpenedInput &input, const std::atomic<bool> *cancel) {
     const int fd = input.file->fd();
-    const std::string name = input.facts.name == "-" ? std::string("standard input") : input.facts.name;
+    const std::string name = Shown(input.facts.name);
     Sha256 digest;
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    // Read from the start through the descriptor the filter reads, which
-    // sets its own position before each of its reads.
     if (lseek(fd, 0, SEEK_SET) != 0)
         throw HostFileError("cannot read " + name + ": " + std::strerror(errno));
     for (;;) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+            return;
         auto got = read(fd, buffer.get(), 1 << 20);
         if (got < 0 && errno == EINTR)
             continue;
@@ -108,6 +168,25 @@ void DigestInput(OpenedInput &input) {
         digest.Update(buffer.get(), static_cast<size_t>(got));
     }
     input.facts.sha256 = digest.Hex();
+}
+
+bool InputChanged(const OpenedInput &input) {
+    if (!input.stamped)
+        return false;
+    struct stat status;
+    if (fstat(input.file->fd(), &status) != 0)
+        return true;
+    return static_cast<uint64_t>(status.st_size) != input.stampSize || ModifiedNs(status) != input.stampModifiedNs;
+}
+
+std::string UnreadWarning(const InputFacts &facts) {
+    if (!facts.overLargest)
+        return {};
+    const std::string largest = std::to_string(kLargestDocument);
+    if (facts.size > kLargestDocument)
+        return Shown(facts.name) + ": " + std::to_string(facts.size) + " bytes, more than a document can hold: the " +
+               std::to_string(facts.size - kLargestDocument) + " bytes after the first " + largest + " were not read";
+    return Shown(facts.name) + ": more than a document can hold: only the first " + largest + " bytes were read";
 }
 
 } // namespace swhost

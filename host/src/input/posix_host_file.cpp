@@ -57,11 +57,16 @@ PosixHostFile::~PosixHostFile() {
 bool PosixHostFile::Refill() {
     bufferStart_ = position_;
     bufferSize_ = 0;
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed))
+        return false;
+    if (position_ >= kLargestDocument)
+        return true; // the end of what a document can hold
     if (lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0)
         return false;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kBufferSize, kLargestDocument - position_));
     ssize_t got;
     do {
-        got = read(fd_, buffer_, kBufferSize);
+        got = read(fd_, buffer_, wanted);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return false;
@@ -112,7 +117,9 @@ int32_t SW_CALL PosixHostFile::Seek(HostFile *self, int32_t origin, uint32_t pos
         base = file->buffered() ? static_cast<off_t>(file->position_) : lseek(file->fd_, 0, SEEK_CUR);
     } else if (origin == 2) {
         struct stat status;
-        base = fstat(file->fd_, &status) == 0 ? status.st_size : -1;
+        base = fstat(file->fd_, &status) != 0 ? -1
+               : file->buffered()            ? std::min<off_t>(status.st_size, static_cast<off_t>(kLargestDocument))
+                                             : status.st_size;
     }
     if (base < 0)
         return 1;

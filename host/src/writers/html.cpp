@@ -268,7 +268,7 @@ void HtmlWriter::Head(const DocumentHead &head) {
     fonts_ = head.fonts;
     // The input's own name, not the folders it was found in.
     std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
-    std::string title = baseName.empty() || inputName_ == "-" ? head.formatName : ValidUtf8(baseName); // the user's name may be any bytes
+    std::string title = baseName.empty() || inputName_ == "-" ? head.formatName : NameAsText(baseName); // the user's name may be any bytes
     if (title.empty())
         title = "document";
 

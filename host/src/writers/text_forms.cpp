@@ -6,42 +6,6 @@
 
 namespace swhost {
 
-CodePoint DecodeUtf8(std::string_view text, size_t at) {
-    if (at >= text.size())
-        return {0, 0};
-    const uint32_t lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return {lead, 1};
-    // The length from the lead byte, and the smallest value of that length:
-    // a shorter form of a value is no UTF-8.
-    size_t length = 0;
-    uint32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        least = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() - at < length)
-        return {0, 0};
-    uint32_t value = lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const uint32_t next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return {0, 0};
-        value = value << 6 | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return {0, 0};
-    return {value, length};
-}
-
 std::string ValidUtf8(std::string_view bytes) {
     std::string out;
     for (size_t at = 0; at < bytes.size();) {
@@ -53,6 +17,24 @@ std::string ValidUtf8(std::string_view bytes) {
             out.append(bytes, at, length);
             at += length;
         }
+    }
+    return out;
+}
+
+std::string NameAsText(std::string_view bytes) {
+    std::string out;
+    for (size_t at = 0; at < bytes.size();) {
+        const CodePoint point = DecodeUtf8(bytes, at);
+        if (point.length == 0 || (point.value >= 0x80 && point.value < 0xA0)) {
+            out += CharDecoder::kReplacement;
+        } else if (point.value < 0x20 || point.value == 0x7F) {
+            // U+2400 + code, U+2421 for 0x7F: E2 90 80..A1 in UTF-8.
+            const char picture[3] = {'\xE2', '\x90', static_cast<char>(0x80 + (point.value == 0x7F ? 0x21 : point.value))};
+            out.append(picture, 3);
+        } else {
+            out.append(bytes, at, point.length);
+        }
+        at += point.length != 0 ? point.length : 1;
     }
     return out;
 }

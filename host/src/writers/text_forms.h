@@ -1,9 +1,10 @@
-// What the writers share: the names they give the document's codes, UTF-8
-// and JSON strings.
+// What the writers share: UTF-8 and JSON strings.
 #ifndef SWHOST_TEXT_FORMS_H
 #define SWHOST_TEXT_FORMS_H
 
 #include "swhost/document.h"
+
+#include "../common/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +16,12 @@ namespace swhost {
 
 class OutputBuffer;
 
-// The code point of the well-formed UTF-8 sequence at `at` and its length in
-// bytes; length 0 when the bytes there are no such sequence.
-struct CodePoint {
-    uint32_t value;
-    size_t length;
-};
-CodePoint DecodeUtf8(std::string_view text, size_t at);
 // `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
+// A file name as document text shows it: UTF-8, a byte that is not part of
+// it and a C1 control as U+FFFD, a C0 control as its picture (U+2400 +
+// code), 0x7F as U+2421.
+std::string NameAsText(std::string_view bytes);
 // The code points of a UTF-8 text: the columns it takes in a fixed-pitch line.
 size_t CodePoints(std::string_view utf8);
 

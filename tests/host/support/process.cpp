@@ -67,8 +67,14 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions 
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
+    std::vector<char *> variables;
+    for (char **variable = environ; *variable != nullptr; ++variable)
+        variables.push_back(*variable);
+    for (const std::string &variable : options.environment)
+        variables.push_back(const_cast<char *>(variable.c_str()));
+    variables.push_back(nullptr);
     pid_t pid;
-    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), variables.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(spawned));
@@ -80,16 +86,17 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const RunOptions 
     std::string *sinks[2] = {&result.out, &result.err};
     int open = 2;
     const auto started = std::chrono::steady_clock::now();
-    bool interrupted = false;
+    int sent = 0;
     while (open > 0) {
         int timeout = -1;
-        if (options.interruptAfterMs > 0 && !interrupted) {
+        if (options.interruptAfterMs > 0 && sent < options.interrupts) {
             auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            timeout = static_cast<int>(std::max<long long>(0, options.interruptAfterMs - elapsed.count()));
+            const long long due = options.interruptAfterMs + static_cast<long long>(sent) * options.interruptGapMs;
+            timeout = static_cast<int>(std::max<long long>(0, due - elapsed.count()));
             if (timeout == 0) {
-                kill(pid, SIGINT);
-                interrupted = true;
-                timeout = -1;
+                kill(pid, options.interruptSignal);
+                ++sent;
+                timeout = sent < options.interrupts ? options.interruptGapMs : -1;
             }
         }
         int ready = poll(fds, 2, timeout);

@@ -22,6 +22,12 @@ struct RunOptions {
     std::string standardOutput;              // a file to write standard output to; empty: kept in `out`
     // When above 0: SIGINT this long after the start, as Ctrl-C would.
     int interruptAfterMs = 0;
+    int interruptSignal = 2; // SIGINT; SIGTERM (15) as timeout and kill send
+    // Signals sent in all, interruptGapMs apart (a second one during the cleanup).
+    int interrupts = 1;
+    int interruptGapMs = 0;
+    // "NAME=VALUE" entries added to the environment.
+    std::vector<std::string> environment;
 };
 
 // Runs argv[0] with the arguments. Throws std::runtime_error when the

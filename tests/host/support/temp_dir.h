@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace swtest {
 
@@ -22,6 +23,11 @@ public:
 private:
     std::string path_;
 };
+
+// The whole contents of a file; empty when it cannot be read.
+std::string ReadFile(const std::string &path);
+// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> Entries(const std::string &folder);
 
 } // namespace swtest
 
