@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +20,20 @@ namespace swhost {
 
 enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace };
 
+// The pandoc JSON API to write: 1.22 is read by pandoc 2.x (2.11 to 2.19,
+// Debian 12's 2.17), 1.23 by pandoc 3.x.
+enum class PandocApi { k1_22, k1_23 };
+
 struct OutputOptions {
     Encoding encoding = Encoding::kCp437;
     bool expandTabs = false; // text: tabs as spaces to the ruler's stops
+    // The outputs with paragraphs keep every line break instead of joining
+    // the lines of a paragraph (swhost/paragraphs.h).
+    bool keepLines = false;
+    PandocApi pandocApi = PandocApi::k1_22;
+    // A title for the outputs that can carry one; empty: none (html names
+    // its page after the input).
+    std::string title;
     // What outputs that describe their source show of it (json all of it,
     // pandoc and html the name).
     InputFacts input;

@@ -24,8 +24,8 @@ template <class Writer>
 class GroupedWriter final : public DocumentWriter {
 public:
     template <class... Args>
-    explicit GroupedWriter(bool byAlignment, Args &&...args)
-        : writer_(std::forward<Args>(args)...), grouper_(writer_, byAlignment) {}
+    explicit GroupedWriter(ParagraphRule rule, Args &&...args)
+        : writer_(std::forward<Args>(args)...), grouper_(writer_, rule) {}
 
     void Head(const DocumentHead &head) override { grouper_.Head(head); }
     void WriteLine(const Line &line) override { grouper_.WriteLine(line); }
