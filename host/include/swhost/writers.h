@@ -18,7 +18,9 @@
 
 namespace swhost {
 
-enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace };
+// kOdt, kDocx and kEpub are built only where their libraries are found
+// (OutputFormats() lists what this build has).
+enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace, kOdt, kDocx, kEpub };
 
 // The pandoc JSON API to write: 1.22 is read by pandoc 2.x (2.11 to 2.19,
 // Debian 12's 2.17), 1.23 by pandoc 3.x.
@@ -45,6 +47,7 @@ struct OutputFormatInfo {
     const char *extension;   // of output files named after their input, with the dot
     const char *description; // one line for --list-output-formats
     bool showsDigest;        // writes the input's SHA-256, so it must be known first
+    bool isPackage = false;  // a zip package (odt, docx, epub): binary, written whole at the end
 };
 
 // Every output format, text first.

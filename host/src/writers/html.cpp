@@ -118,28 +118,8 @@ std::string CssString(std::string_view utf8) {
     return out;
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The generic family that stands in for a printer font the browser lacks.
-// The printer's own faces, which the table names only by quality, and the
-// faces whose names say so are fixed pitch.
-const char *GenericFamily(std::string_view name) {
-    std::string lower = Lower(name);
-    if (lower == "standard" || lower == "draft" || lower == "quality")
-        return "monospace";
-    for (const char *word : {"mono", "courier", "fixed", "pica", "elite", "typewriter"})
-        if (lower.find(word) != std::string::npos)
-            return "monospace";
-    return "serif";
-}
-
-bool IsQualityName(std::string_view name) { return name == "standard" || name == "draft" || name == "quality"; }
+const char *GenericFamily(std::string_view name) { return IsFixedPitchName(name) ? "monospace" : "serif"; }
 
 bool HasTab(const Line &line) {
     for (const LineItem &item : line)

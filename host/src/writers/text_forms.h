@@ -22,6 +22,12 @@ std::string AttributeName(int32_t code);
 // "code-N" for any other code.
 std::string AlignmentName(int32_t code);
 
+// The printer's own faces, which the font table names only by quality
+// ("standard", "draft", "quality"), and the names that say fixed pitch
+// ("Courier 10", "Letter Gothic Mono"): these two are fixed-pitch faces.
+bool IsQualityName(std::string_view name);
+bool IsFixedPitchName(std::string_view name);
+
 // The code point of the well-formed UTF-8 sequence at `at` and its length in
 // bytes; length 0 when the bytes there are no such sequence.
 struct CodePoint {
