@@ -110,8 +110,14 @@ window.addEventListener('load', function () {
     put('left.align', win.getComputedStyle(to).textAlign);
     var empty = doc.querySelector('p.empty');
     put('empty.height', box(empty).height);
+    // The reflowed paragraph's lines, one rectangle each.
     var first = node('The quarterly stock count', false).parentElement.closest('p');
-    put('pitch', box(first.nextElementSibling).top - box(first).top);
+    var lines = doc.createRange();
+    lines.selectNodeContents(first);
+    var tops = Array.prototype.map.call(lines.getClientRects(), function (r) { return r.top; })
+        .filter(function (top, i, all) { return all.indexOf(top) === i; }).sort(function (a, b) { return a - b; });
+    put('pitch', tops[1] - tops[0]);
+    put('lines', tops.length);
     put('field', doc.querySelector('.field[data-field="page"]').textContent);
   } catch (e) {
     put('error', e);
@@ -188,7 +194,7 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     EXPECT_EQ(m["scripts"], "0");
     EXPECT_EQ(m["loads"], "0");
     for (const char *line : {"MEMORANDUM", "To:\\tAll branch managers", "Re:\\tStock count at the end of the quarter",
-                             "Aisle\\tCounted by\\tSheets", "5-9\\tM. Osei\\t9", "page #", "Printed [date] at [time]",
+                             "Aisle\\tCounted by\\tSheets", "5-9\\tM. Osei\\t9", "page {page}", "Printed {date} at {time}",
                              "hold up the quarter's accounts for every branch."})
         EXPECT_NE(m["text"].find(line), std::string::npos) << line << " in " << m["text"];
 
@@ -227,7 +233,8 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     EXPECT_NEAR(number("empty.height"), 16, 0.5);
     EXPECT_NEAR(number("to.p.height"), 16, 0.5);
     EXPECT_NEAR(number("pitch"), 16, 0.5);
-    EXPECT_EQ(m["field"], "#");
+    EXPECT_GE(number("lines"), 2); // the lines of a paragraph reflow as one
+    EXPECT_EQ(m["field"], "{page}");
 }
 
 } // namespace

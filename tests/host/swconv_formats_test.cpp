@@ -21,7 +21,7 @@ TEST(SwconvFormats, WritesTheSampleInEachFormatTheSameWayEveryRun) {
         const char *name;
         const char *start;
     } formats[] = {
-        {"markdown", "**Harbour Street Supplies**   page {page}\\\n"},
+        {"markdown", "**Harbour Street Supplies**   page {page}\n"},
         {"json", "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n"},
         {"pandoc", "{\"pandoc-api-version\":[1,22,2,1],"},
     };
