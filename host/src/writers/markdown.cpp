@@ -67,7 +67,9 @@ size_t BlockStartEscapeAt(std::string_view core) {
     size_t digits = 0;
     while (digits < core.size() && digits < 10 && core[digits] >= '0' && core[digits] <= '9')
         ++digits;
-    if (digits > 0 && digits <= 9 && digits < core.size() && (core[digits] == '.' || core[digits] == ')'))
+    const size_t after = digits + 1; // a marker stands before a blank or at the end
+    if (digits > 0 && digits <= 9 && digits < core.size() && (core[digits] == '.' || core[digits] == ')') &&
+        (after == core.size() || IsBlank(core[after])))
         return digits;
     return std::string_view::npos;
 }

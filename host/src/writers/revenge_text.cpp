@@ -118,6 +118,24 @@ void RevengeTextWriter::CloseSpan() {
     spanOpen_ = false;
 }
 
+// The generator's text collapses runs of spaces, and spaces at a
+// paragraph's start, as XML does: a space that starts the text or follows
+// another goes as a space of its own, which is kept.
+void RevengeTextWriter::InsertText(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && text[start] == ' ') {
+            generator_.insertSpace();
+            ++start;
+        }
+        size_t end = text.find("  ", start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        if (end > start)
+            generator_.insertText(librevenge::RVNGString(std::string(text.substr(start, end - start)).c_str()));
+        start = end;
+    }
+}
+
 void RevengeTextWriter::BeginParagraph(const Line &first) { generator_.openParagraph(ParagraphProperties(*first.style)); }
 
 void RevengeTextWriter::ParagraphLine(const Line &line, LineJoin join) {
@@ -127,7 +145,7 @@ void RevengeTextWriter::ParagraphLine(const Line &line, LineJoin join) {
         // In the span open at the line's end, so the space has its neighbours' style.
         if (!spanOpen_)
             OpenSpan(line.empty() ? CharStyle{} : line.items[0].style);
-        generator_.insertText(" ");
+        generator_.insertText(" "); // a space the line may wrap at
     }
     for (const LineItem &item : line) {
         switch (item.kind) {
@@ -136,7 +154,7 @@ void RevengeTextWriter::ParagraphLine(const Line &line, LineJoin join) {
             if (text.empty())
                 break;
             OpenSpan(item.style);
-            generator_.insertText(librevenge::RVNGString(std::string(text).c_str()));
+            InsertText(text);
             break;
         }
         case ItemKind::kTab:

@@ -9,6 +9,7 @@
 #include <librevenge/librevenge.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace swhost {
@@ -38,6 +39,7 @@ public:
 private:
     librevenge::RVNGPropertyList SpanProperties(const CharStyle &style) const;
     void OpenSpan(const CharStyle &style);
+    void InsertText(std::string_view text);
     void CloseSpan();
 
     librevenge::RVNGTextInterface &generator_;
