@@ -5,6 +5,7 @@
 // columns and the letterhead at its stop.
 #include "document_source.h"
 #include "external_tools.h"
+#include "pdf_words.h"
 #include "process.h"
 #include "sink_calls.h"
 #include "temp_dir.h"
@@ -313,35 +314,15 @@ TEST_F(WordProcessorFormats, ThePackagesCarryTheRulersAlignmentsIndentsFontsSize
     }
 }
 
-// Where LibreOffice prints the words of page 1, from pdftotext's boxes:
-// "WORD x-min x-max" per word, in points from the page's left edge.
-std::multimap<std::string, std::pair<double, double>> WordBoxes(const std::string &pdf) {
-    std::multimap<std::string, std::pair<double, double>> boxes;
-    swtest::ProcessResult boxed = swtest::RunProcess({swtest::FindProgram("pdftotext"), "-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    EXPECT_EQ(boxed.exitStatus, 0) << boxed.err;
-    std::istringstream in(boxed.out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t x = line.find("xMin=\"");
-        const size_t xMax = line.find("xMax=\"");
-        const size_t open = line.find('>');
-        const size_t close = line.find("</word>");
-        if (x == std::string::npos || xMax == std::string::npos || close == std::string::npos)
-            continue;
-        boxes.emplace(line.substr(open + 1, close - open - 1),
-                      std::make_pair(std::atof(line.c_str() + x + 6), std::atof(line.c_str() + xMax + 6)));
-    }
-    return boxes;
-}
-
 TEST_F(WordProcessorFormats, LibreOfficePrintsTheTablesInColumnsAndTheLetterheadAtItsStop) {
     if (soffice_.empty() || swtest::FindProgram("pdftotext").empty())
         GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
     constexpr double kMarginPt = 36; // half an inch
     for (const char *format : {"odt", "docx"}) {
         SCOPED_TRACE(format);
-        auto report = WordBoxes(PathOf(format, "report", "pdf"));
-        auto left = [&](const char *word) { return report.find(word)->second.first; };
-        auto right = [&](const char *word) { return report.find(word)->second.second; };
+        auto report = swtest::WordBoxes(PathOf(format, "report", "pdf"));
+        auto left = [&](const char *word) { return report.find(word)->second.xMin; };
+        auto right = [&](const char *word) { return report.find(word)->second.xMax; };
         for (const char *word : {"Lines", "412", "388", "301", "1,101", "9,870", "41,204.50", "94,283.25"})
             ASSERT_EQ(report.count(word), 1u) << word;
         // The left stop at 2880 twips (144pt), and the columns of figures on
@@ -352,12 +333,12 @@ TEST_F(WordProcessorFormats, LibreOfficePrintsTheTablesInColumnsAndTheLetterhead
         EXPECT_NEAR(right("9,870"), kMarginPt + 288, 1.5); // 5760 twips
         EXPECT_NEAR(right("41,204.50"), right("94,283.25"), 1.5);
 
-        auto letter = WordBoxes(PathOf(format, "letter", "pdf"));
+        auto letter = swtest::WordBoxes(PathOf(format, "letter", "pdf"));
         for (const char *word : {"Harbour", "14", "Portsea", "12"}) {
             ASSERT_GE(letter.count(word), 1u) << word;
-            EXPECT_NEAR(letter.find(word)->second.first, kMarginPt + 324, 1.5) << word; // 6480 twips
+            EXPECT_NEAR(letter.find(word)->second.xMin, kMarginPt + 324, 1.5) << word; // 6480 twips
         }
-        EXPECT_NEAR(letter.find("Northgate")->second.first, kMarginPt, 1.5);
+        EXPECT_NEAR(letter.find("Northgate")->second.xMin, kMarginPt, 1.5);
     }
 }
 
