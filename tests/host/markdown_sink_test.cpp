@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -271,6 +272,43 @@ TEST(MarkdownSink, ACommonMarkReaderFindsEveryLineOfTheSample) {
     if (!plain)
         GTEST_SKIP() << "pandoc is not installed: the markdown is not read back";
     EXPECT_EQ(swtest::WordsOf(*plain), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
+}
+
+// cmark, CommonMark's reference renderer, reads every example as its text:
+// no markup but paragraphs, line breaks and the emphasis and tags written.
+TEST(MarkdownSink, TheReferenceRendererReadsEveryExampleAsItsText) {
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    for (const char *example : {"sample", "letter", "report", "codepage"}) {
+        SCOPED_TRACE(example);
+        std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/" + example + ".swsrc");
+        const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
+        const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+        const std::string markdown = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kMarkdown);
+        std::optional<swtest::ProcessResult> html = swtest::RunOnText("cmark", {"--unsafe"}, markdown); // inline HTML kept
+        if (!html)
+            GTEST_SKIP() << "cmark is not installed (apt-get install cmark)";
+        ASSERT_EQ(html->exitStatus, 0) << html->err;
+        std::string text;
+        std::set<std::string> elements;
+        for (size_t at = 0; at < html->out.size();) {
+            if (html->out[at] != '<') {
+                text += html->out[at++];
+                continue;
+            }
+            const size_t end = html->out.find('>', at);
+            std::string tag = html->out.substr(at + 1, end - at - 1);
+            elements.insert(tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" /", 1) - (tag[0] == '/' ? 1 : 0)));
+            at = end + 1;
+        }
+        for (const auto &[entity, character] :
+             {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
+            for (size_t at; (at = text.find(entity)) != std::string::npos;)
+                text.replace(at, entity.size(), character);
+        EXPECT_EQ(swtest::WordsOf(text), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
+        for (const std::string &element : elements)
+            EXPECT_TRUE(std::set<std::string>({"p", "br", "strong", "em", "u", "sup", "sub"}).count(element))
+                << element << " in\n" << html->out;
+    }
 }
 
 } // namespace
