@@ -1,7 +1,7 @@
 // The docx output: an Office Open XML (WordprocessingML) document written
 // by this writer into a zip package from libzip (docs/format-docx.md). The
-// document part grows with the document, since the package is written at
-// its end.
+// document part is spooled to an unnamed temporary file as it is written,
+// so that memory does not grow with it; the package is made at the end.
 #include "swhost/paragraphs.h"
 
 #include "text_forms.h"
@@ -9,6 +9,7 @@
 #include "writer_factories.h"
 #include "zip_package.h"
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr const char *kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char *kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+// The document part goes to its spool file in pieces of about this size.
+constexpr size_t kSpoolBytes = 256 * 1024;
 
 const char *Justification(int32_t alignment) {
     switch (alignment) {
@@ -47,7 +50,14 @@ const char *FieldInstruction(int32_t code) {
 
 class DocxWriter final : public ParagraphWriter {
 public:
-    DocxWriter(std::ostream &out, const OutputOptions &options) : out_(out), title_(options.title) {}
+    DocxWriter(std::ostream &out, const OutputOptions &options)
+        : out_(out), title_(options.title), spool_(std::tmpfile()) {}
+    ~DocxWriter() override {
+        if (spool_ != nullptr)
+            std::fclose(spool_);
+    }
+    DocxWriter(const DocxWriter &) = delete;
+    DocxWriter &operator=(const DocxWriter &) = delete;
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
@@ -61,13 +71,16 @@ private:
     void OpenRun(const CharStyle &style);
     void CloseRun();
     void AppendText(std::string_view text);
+    void Spool();
     std::string Styles() const;
     std::string FontTable() const;
 
     std::ostream &out_;
     std::string title_;
     std::vector<FontEntry> fonts_;
-    std::string document_;
+    std::string document_; // the document part not yet spooled
+    std::FILE *spool_;
+    bool spoolFailed_ = false;
     bool runOpen_ = false;
     CharStyle runStyle_;
 };
@@ -184,6 +197,14 @@ void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
 void DocxWriter::EndParagraph() {
     CloseRun();
     document_ += "</w:p>";
+    if (document_.size() >= kSpoolBytes)
+        Spool();
+}
+
+void DocxWriter::Spool() {
+    if (spool_ == nullptr || std::fwrite(document_.data(), 1, document_.size(), spool_) != document_.size())
+        spoolFailed_ = true;
+    document_.clear();
 }
 
 void DocxWriter::BlankLine(const Line &line) {
@@ -281,7 +302,13 @@ void DocxWriter::End() {
     package.Add("[Content_Types].xml", std::move(contentTypes));
     package.Add("_rels/.rels", std::move(packageRelations));
     package.Add("word/_rels/document.xml.rels", std::move(documentRelations));
-    package.Add("word/document.xml", std::move(document_));
+    Spool();
+    if (spoolFailed_ || std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
+        out_.setstate(std::ios::badbit);
+        return;
+    }
+    package.AddFile("word/document.xml", spool_);
+    spool_ = nullptr;
     package.Add("word/styles.xml", Styles());
     package.Add("word/fontTable.xml", FontTable());
     if (titled) {

@@ -20,7 +20,15 @@ struct SourceFree {
 } // namespace
 
 void ZipPackage::Add(std::string name, std::string content, bool stored) {
-    members_.push_back({std::move(name), std::move(content), stored});
+    members_.push_back({std::move(name), std::move(content), stored, nullptr});
+}
+
+void ZipPackage::AddFile(std::string name, std::FILE *file) { members_.push_back({std::move(name), {}, false, file}); }
+
+ZipPackage::~ZipPackage() {
+    for (const Member &member : members_)
+        if (member.file != nullptr)
+            std::fclose(member.file);
 }
 
 void ZipPackage::WriteTo(std::ostream &out) {
@@ -39,8 +47,15 @@ void ZipPackage::WriteTo(std::ostream &out) {
     }
     zip_source_keep(archive.get()); // the archive's bytes outlive zip_close
     bool ok = true;
-    for (const Member &member : members_) {
-        zip_source_t *content = zip_source_buffer(zip, member.content.data(), member.content.size(), 0);
+    for (Member &member : members_) {
+        zip_source_t *content = nullptr;
+        if (member.file != nullptr) {
+            content = zip_source_filep(zip, member.file, 0, -1);
+            if (content != nullptr)
+                member.file = nullptr; // libzip closes it
+        } else {
+            content = zip_source_buffer(zip, member.content.data(), member.content.size(), 0);
+        }
         const zip_int64_t index =
             content == nullptr ? -1 : zip_file_add(zip, member.name.c_str(), content, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
