@@ -327,7 +327,7 @@ void DocxWriter::End() {
 } // namespace
 
 std::unique_ptr<DocumentWriter> MakeDocxWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, false}, out, options);
+    return std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, true}, out, options);
 }
 
 } // namespace swhost

@@ -128,7 +128,7 @@ class EpubWriter final : public DocumentWriter {
 public:
     EpubWriter(std::ostream &out, const OutputOptions &options)
         : out_(out), generator_(&package_, 30), paragraphs_(generator_, options, RevengeTextWriter::kFieldsAsText),
-          grouper_(paragraphs_, ParagraphRule{options.keepLines, false}) {
+          grouper_(paragraphs_, ParagraphRule{options.keepLines, true}) {
         // One book file: the document has no chapters to split at.
         generator_.setOption(libepubgen::EPUB_GENERATOR_OPTION_SPLIT, libepubgen::EPUB_SPLIT_METHOD_NONE);
     }

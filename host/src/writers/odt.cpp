@@ -62,7 +62,7 @@ constexpr std::array<PackageStream, 5> kStreams = {{
 class OdtWriter final : public DocumentWriter {
 public:
     OdtWriter(std::ostream &out, const OutputOptions &options)
-        : out_(out), paragraphs_(generator_, options), grouper_(paragraphs_, ParagraphRule{options.keepLines, false}) {
+        : out_(out), paragraphs_(generator_, options), grouper_(paragraphs_, ParagraphRule{options.keepLines, true}) {
         for (size_t i = 0; i < kStreams.size(); ++i)
             generator_.addDocumentHandler(&handlers_[i], kStreams[i].type);
     }
