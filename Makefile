@@ -22,7 +22,7 @@ LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER
 GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
 MINGW_CXX = i686-w64-mingw32-g++-posix
 
-.PHONY: all sample check test test-asan test-i686 test-win32 bench fuzz install clean
+.PHONY: all sample check test test-asan test-i686 test-win32 bench bench-floor bench-compare fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -75,20 +75,42 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target swfilter_bench
 	$(BUILD)/bin/swfilter_bench
 
-# The fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build. The
+# Whole conversions of large documents side by side: the floor, the filter,
+# every output, strings, peak memory and the batch speed-up
+# (docs/performance.md). A Release build of its own; the documents are made
+# once in it.
+BENCH_BUILD ?= build-bench
+bench-compare:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
+		$(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	python3 bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
+
+# The read loop against its floor (bench/filter-floor): prints both times and
+# their ratio for a prose and a dense document.
+bench-floor:
+	cmake -S . -B $(BUILD) -DSWFILTER_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target swfilter_floor swfilter_empty_routines swfilter_bench_document swfilter
+	bench/filter-floor $(BUILD)
+
+# The three fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build
+# (the host-side target reads its input differently, so it has its own). The
 # instrumented libraries link only into them, so only they are built there.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# An input that runs longer than this counts as a hang: every call must return.
+FUZZ_TIMEOUT ?= 30
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DSWFILTER_BUILD_FUZZ=ON -DSWFILTER_BUILD_TESTS=OFF \
 		-DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer
-	mkdir -p $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/bin/swfilter_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/bin/swfilter_outputs_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer swfilter_host_fuzzer
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-host
+	$(FUZZ_BUILD)/bin/swfilter_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/bin/swfilter_outputs_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/bin/swfilter_host_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus-host
 
 install: all
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I686_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I686_BUILD) $(WIN32_BUILD) $(BENCH_BUILD)

@@ -19,6 +19,16 @@
 
 #include <stdint.h>
 
+/* The release this header belongs to (the build checks that it is the
+ * project's version). The host library reports its own at run time:
+ * swhost::Version(). SWFILTER_VERSION compares as one number. */
+#define SWFILTER_VERSION_MAJOR 0
+#define SWFILTER_VERSION_MINOR 1
+#define SWFILTER_VERSION_PATCH 0
+#define SWFILTER_VERSION_STRING "0.1.0"
+#define SWFILTER_VERSION \
+    (SWFILTER_VERSION_MAJOR * 10000 + SWFILTER_VERSION_MINOR * 100 + SWFILTER_VERSION_PATCH)
+
 /* On 32-bit Windows every entry point, host routine and HostFile operation
  * is __cdecl: the caller removes the arguments, which is what lets the no-op
  * entry stand in for routines of any argument count, and the exported names
@@ -100,11 +110,18 @@ typedef struct FileInfo {
 
 /* One tab stop, as OutTabStop receives it; valid only during the call. */
 typedef struct TabStopRecord {
-    int32_t kind;        /* 4 for a ruler stop of kind 2, else 1            */
-    int32_t fillChar;    /* always 46 ('.')                                  */
+    int32_t kind;        /* an SwTabStopKind                                 */
+    int32_t fillChar;    /* always SW_TAB_STOP_FILL                          */
     int32_t zero;        /* always 0                                         */
     int32_t position;    /* twips from the left margin, signed               */
 } TabStopRecord;
+
+/* TabStopRecord.kind, and the fill character every record carries. */
+enum SwTabStopKind {
+    SW_TAB_STOP_PLAIN = 1,         /* a ruler stop of any kind but 2           */
+    SW_TAB_STOP_KIND_2 = 4         /* a ruler stop of kind 2                   */
+};
+#define SW_TAB_STOP_FILL 46        /* '.' */
 
 /* ---- Host output routines --------------------------------------------- */
 

@@ -6,7 +6,7 @@ namespace swfilter {
 
 namespace {
 
-enum HostOrigin : int32_t { kFromStart = 0, kFromEnd = 2 };
+constexpr int32_t kFromStart = 0;  // HostFile seek origin
 
 int32_t HostRead(StreamBuffer &reader, uint32_t *delivered) {
     return reader.file->read(reader.file, reader.data, kBufferSize, delivered);
@@ -77,13 +77,7 @@ uint16_t SkipUntil(StreamBuffer &reader, uint16_t value) {
     }
 }
 
-uint16_t SeekStream(StreamBuffer &reader, uint32_t position, int16_t origin) {
-    if (origin == 1) {
-        position += TellStream(reader);
-    } else if (origin == kFromEnd) {
-        if (HostSeek(reader, kFromEnd, position) != 0) return kEndOfData;
-        if (HostTell(reader, &position) != 0) return kEndOfData;
-    }
+uint16_t SeekStream(StreamBuffer &reader, uint32_t position) {
     // Inside the window: no host call at all.
     if (position >= reader.bufferStart && position - reader.bufferStart < reader.bytesInBuffer) {
         uint32_t offset = position - reader.bufferStart;

@@ -68,8 +68,8 @@ inline uint32_t TellStream(const StreamBuffer &reader) {
     return reader.bufferStart + reader.bytesInBuffer - static_cast<uint32_t>(static_cast<int32_t>(reader.count));
 }
 
-// origin 0 absolute, 1 relative to the current position, 2 from the end.
-// 0, or kEndOfData when the host refused a seek.
-uint16_t SeekStream(StreamBuffer &reader, uint32_t position, int16_t origin);
+// To a position from the start of the file. 0, or kEndOfData when the host
+// refused the seek.
+uint16_t SeekStream(StreamBuffer &reader, uint32_t position);
 
 }  // namespace swfilter

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "scripted_host_file.h"
-#include "stream/proc_block.h"
+#include "base/proc_block.h"
 
 namespace {
 
@@ -474,12 +474,62 @@ TEST(RoutineTable, WithTheNoOpAsBreakRoutineTheReadStillEndsAtTheEndOfTheDocumen
         {"never installed", Install::kBySetSoRtn, false, nullptr},
         {"installed as null", Install::kBySetSoRtn, true, nullptr},
         {"no-op written into the slot", Install::kByWritingTheSlot, true, kNoOp},
+        {"null written into the slot", Install::kByWritingTheSlot, true, nullptr},
     };
     for (const auto &c : cases) {
         const ReadResult read = ReadDocument(document, c.how, c.installBreak, c.breakRoutine);
         EXPECT_EQ(read.calls, std::vector<std::string>{"char 65 user 7,9"}) << c.name;
         EXPECT_EQ(read.result, SW_END_OF_DOCUMENT) << c.name;
     }
+}
+
+// A routine may install other routines and user words while a run of text
+// is being sent: from the next call on, the new ones are used.
+ProcBlock *blockBeingRead = nullptr;
+
+void SW_CALL LogSpecial(int32_t code, uint32_t user1, uint32_t user2) {
+    routineLog->push_back("special " + std::to_string(code) + " user " + std::to_string(user1) + "," +
+                          std::to_string(user2));
+}
+void SW_CALL SwapOnB(int32_t code, uint32_t user1, uint32_t user2) {
+    routineLog->push_back("swap " + std::to_string(code) + " user " + std::to_string(user1) + "," +
+                          std::to_string(user2));
+    if (code != 'B') return;
+    VwSetSoRtn(SW_OUT_CHAR, AsRoutine(&LogChar), blockBeingRead);
+    VwSetSoRtn(SW_OUT_SPECIAL, AsRoutine(&LogSpecial), blockBeingRead);
+    VwSetUser(1, 2, blockBeingRead);
+}
+
+TEST(RoutineTable, RoutinesAndUserWordsChangedFromInsideARoutineServeTheNextCall) {
+    std::vector<std::string> calls;
+    routineLog = &calls;
+    OpenDocument doc(DocumentWithBody({'A', 'B', ' ', 'C', kEndOfDocument}));
+    blockBeingRead = doc.block;
+    VwSetSoRtn(SW_OUT_CHAR, AsRoutine(&SwapOnB), doc.block);
+    VwSetUser(7, 9, doc.block);
+    FileInfo info{};
+    VwStreamOpen(doc.reader, SW_FILE_TYPE_ID, 0, &info, doc.block);
+    VwStreamSection(doc.reader, doc.block);
+    EXPECT_EQ(VwStreamRead(doc.reader, doc.block), SW_END_OF_DOCUMENT);
+    routineLog = nullptr;
+    blockBeingRead = nullptr;
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"swap 65 user 7,9", "swap 66 user 7,9", "special 6 user 1,2",
+                                               "char 67 user 1,2"}));
+}
+
+// A block that never went through VwLocalUp has a routine table of nulls;
+// they act as the no-op entry. The reader is another block's, since only
+// VwLocalUp makes one.
+TEST(RoutineTable, ABlockThatNeverWentThroughLocalUpReadsToTheEndCallingNothing) {
+    OpenDocument doc(DocumentWithBody({'A', ' ', 'B', 0x00, 0xE8, 0xFA, kEndOfDocument}));
+    ProcBlock *fresh = VwAllocProc();
+    ASSERT_NE(fresh, nullptr);
+    FileInfo info{};
+    VwStreamOpen(doc.reader, SW_FILE_TYPE_ID, 0, &info, fresh);
+    VwStreamSection(doc.reader, fresh);
+    EXPECT_EQ(VwStreamRead(doc.reader, fresh), SW_END_OF_DOCUMENT);
+    VwFreeProc(fresh);
 }
 
 }  // namespace

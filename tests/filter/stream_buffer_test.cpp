@@ -332,13 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- SeekStream ---------------------------------------------------------------
 
-constexpr uint32_t Back(uint32_t n) { return 0u - n; }  // a negative offset as the 32-bit argument
-
 struct SeekCase {
     std::string name;
     size_t takenFirst;
     uint32_t position;
-    int16_t origin;
     Calls expectedCalls;
     uint32_t expectedTarget;
 };
@@ -352,7 +349,7 @@ TEST_P(StreamBufferSeek, LandsOnTheTargetCallingTheHostOnlyOutsideTheContents) {
     r.Take(c.takenFirst);
     r.host.ClearCalls();
 
-    EXPECT_EQ(SeekStream(r.stream(), c.position, c.origin), 0);
+    EXPECT_EQ(SeekStream(r.stream(), c.position), 0);
     EXPECT_EQ(r.host.calls(), c.expectedCalls);
     EXPECT_EQ(TellStream(r.stream()), c.expectedTarget);
     EXPECT_EQ(GetByte(r.stream()), c.expectedTarget < size ? r.at(c.expectedTarget) : kEnd);
@@ -362,21 +359,13 @@ TEST_P(StreamBufferSeek, LandsOnTheTargetCallingTheHostOnlyOutsideTheContents) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamBufferSeek,
     ::testing::Values(
-        SeekCase{"InsideForward", 1, 1000, 0, {}, 1000},
-        SeekCase{"InsideBackToTheFirstByte", 100, 0, 0, {}, 0},
-        SeekCase{"InsideTheLastByte", 1, 2047, 0, {}, 2047},
-        SeekCase{"OnePastTheContents", 1, 2048, 0, {SeekCall(0, 2048)}, 2048},
-        SeekCase{"BeforeTheContents", 2049, 10, 0, {SeekCall(0, 10)}, 10},
-        SeekCase{"NothingLoadedYet", 0, 0, 0, {SeekCall(0, 0)}, 0},
-        SeekCase{"PastTheEndOfTheFile", 1, 6000, 0, {SeekCall(0, 6000)}, 6000},
-        SeekCase{"RelativeForward", 100, 50, 1, {}, 150},
-        SeekCase{"RelativeBackward", 100, Back(40), 1, {}, 60},
-        SeekCase{"RelativeOutOfTheContents", 100, 3000, 1, {SeekCall(0, 3100)}, 3100},
-        SeekCase{"FromTheEnd", 1, Back(10), 2,
-                 {SeekCall(2, Back(10)), TellCall(4990), SeekCall(0, 4990)}, 4990},
-        SeekCase{"FromTheEndIntoTheContents", 2049, Back(1000), 2,
-                 {SeekCall(2, Back(1000)), TellCall(4000)}, 4000},
-        SeekCase{"AnyOtherOriginIsAbsolute", 1, 1000, 7, {}, 1000}),
+        SeekCase{"InsideForward", 1, 1000, {}, 1000},
+        SeekCase{"InsideBackToTheFirstByte", 100, 0, {}, 0},
+        SeekCase{"InsideTheLastByte", 1, 2047, {}, 2047},
+        SeekCase{"OnePastTheContents", 1, 2048, {SeekCall(0, 2048)}, 2048},
+        SeekCase{"BeforeTheContents", 2049, 10, {SeekCall(0, 10)}, 10},
+        SeekCase{"NothingLoadedYet", 0, 0, {SeekCall(0, 0)}, 0},
+        SeekCase{"PastTheEndOfTheFile", 1, 6000, {SeekCall(0, 6000)}, 6000}),
     [](const auto &info) { return info.param.name; });
 
 struct RefusedSeekCase {
@@ -384,7 +373,6 @@ struct RefusedSeekCase {
     bool refuseSeeks;
     bool refuseTells;
     uint32_t position;
-    int16_t origin;
     Calls expectedCalls;
     uint32_t expectedPosition;  // where the reader stands after the refusal
     Calls expectedRefill;       // at the next GetByte, with the host cooperating again
@@ -400,7 +388,7 @@ TEST_P(StreamBufferRefusedSeek, GivesTheEndMark) {
     r.host.FailSeeks(c.refuseSeeks);
     r.host.FailTells(c.refuseTells);
 
-    EXPECT_EQ(SeekStream(r.stream(), c.position, c.origin), kEnd);
+    EXPECT_EQ(SeekStream(r.stream(), c.position), kEnd);
     EXPECT_EQ(r.host.calls(), c.expectedCalls);
     EXPECT_EQ(TellStream(r.stream()), c.expectedPosition);
 
@@ -415,13 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StreamBufferRefusedSeek,
     ::testing::Values(
         // The contents are dropped all the same; the next refill starts at the target.
-        RefusedSeekCase{"AbsoluteLeavesTheBufferEmptyAtTheTarget", true, false, 3000, 0,
+        RefusedSeekCase{"AbsoluteLeavesTheBufferEmptyAtTheTarget", true, false, 3000,
                         {SeekCall(0, 3000)}, 3000,
-                        {TellCall(2048), SeekCall(0, 3000), ReadCall(2000)}},
-        // Nothing was moved yet: the reader goes on where it stood.
-        RefusedSeekCase{"FromTheEndRefusedSeek", true, false, 0, 2, {SeekCall(2, 0)}, 1, {}},
-        RefusedSeekCase{"FromTheEndRefusedTell", false, true, 0, 2, {SeekCall(2, 0), TellCall(0)},
-                        1, {}}),
+                        {TellCall(2048), SeekCall(0, 3000), ReadCall(2000)}}),
     [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <swhost/filter_info.h>
 #include <swhost/host_file.h>
 
+#include <swhost/document.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -178,6 +180,29 @@ TEST(Drive, PassesOnASinkFailureAndLeavesTheThreadReady) {
     ThrowingSink sink;
     EXPECT_THROW(swhost::Drive(Scripted(), file.get(), sink), std::runtime_error);
     // A drive after the failed one finds its own session, not a stale one.
+    EXPECT_EQ(ScriptTrace("OutChar 67\n"), std::string(kOpened) + "OutChar 67\nVwStreamRead -> 65535\n");
+}
+
+// A writer that fails at its first line, as a full disk would.
+class FailingWriter : public swhost::DocumentWriter {
+public:
+    void Head(const swhost::DocumentHead &) override {}
+    void WriteLine(const swhost::Line &) override { throw std::runtime_error("writer full"); }
+    void End() override {}
+};
+
+TEST(Drive, PassesOnAWriterFailureWhereverTheLineEnds) {
+    // The line ends at a break, or in the middle of a character call, where
+    // a line too long for one part is passed on.
+    std::string longLine;
+    for (size_t i = 0; i <= swhost::LineAssembler::kLinePartBytes; ++i)
+        longLine += "OutChar 65\n";
+    for (const std::string &script : {std::string("OutChar 65\nOutBreak 1 0\nOutChar 66\n"), longLine}) {
+        swhost::MemoryHostFile file(Script(script));
+        FailingWriter writer;
+        swhost::LineAssembler assembler(swhost::Encoding::kCp437, writer);
+        EXPECT_THROW(swhost::Drive(Scripted(), file.get(), assembler), std::runtime_error);
+    }
     EXPECT_EQ(ScriptTrace("OutChar 67\n"), std::string(kOpened) + "OutChar 67\nVwStreamRead -> 65535\n");
 }
 

@@ -152,6 +152,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HostFileContract,
                                          FileKind{"Posix", &MakeFile<DiskFile>}),
                          [](const testing::TestParamInfo<FileKind> &info) { return info.param.name; });
 
+// A file larger than the PosixHostFile's buffer, read as the filter reads
+// it, with seeks that land inside, before and after what is buffered: every
+// read, status and position is the one the bytes themselves give.
+TEST_P(HostFileContract, ReadsAcrossTheBufferAsTheBytesThemselves) {
+    const size_t size = 2 * PosixHostFile::kBufferSize + 12345;
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    std::unique_ptr<FileUnderTest> file = Make(bytes);
+    struct Step {
+        int32_t seekOrigin; // -1: no seek
+        uint32_t seekTo;
+        uint32_t readCount;
+    };
+    const uint32_t buffer = static_cast<uint32_t>(PosixHostFile::kBufferSize);
+    const Step steps[] = {
+        {-1, 0, 2048},          {0, buffer - 100, 2048},     {-1, 0, 2048},      {0, 10, 2048},
+        {1, 5000, 7},           {2, static_cast<uint32_t>(-3000), 2048}, {-1, 0, 2048},
+        {0, static_cast<uint32_t>(size + 10), 2048}, {0, buffer * 2 - 1, 2},  {0, 0, 1},
+    };
+    uint64_t position = 0;
+    for (const Step &step : steps) {
+        if (step.seekOrigin >= 0) {
+            ASSERT_EQ(Seek(file->get(), step.seekOrigin, step.seekTo), 0);
+            const uint64_t base = step.seekOrigin == 0 ? 0 : step.seekOrigin == 1 ? position : size;
+            position = step.seekOrigin == 0 ? step.seekTo : base + static_cast<int32_t>(step.seekTo);
+        }
+        ASSERT_EQ(Tell(file->get()), static_cast<int64_t>(position));
+        ReadResult got = Read(file->get(), step.readCount);
+        EXPECT_EQ(got.status, 0);
+        const std::string expected = position < size ? bytes.substr(position, step.readCount) : std::string();
+        EXPECT_EQ(got.bytes, expected) << "at " << position;
+        position += expected.size();
+        EXPECT_EQ(Tell(file->get()), static_cast<int64_t>(position));
+    }
+}
+
 TEST(MemoryHostFile, SwitchedFailuresReportStatusOneAndLeaveThePosition) {
     MemoryHostFile memory({'a', 'b', 'c', 'd'});
     HostFile *f = memory.get();

@@ -36,9 +36,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace swhost {
@@ -78,6 +80,12 @@ struct ParagraphStyle {
 // "date", "time", or "code-N"; and as the text outputs show them: "{page}".
 std::string FieldName(int32_t code);
 std::string FieldPlaceholder(int32_t code);
+// Attribute codes (SwAttributeCode) by name: "underline", "bold", "italic",
+// "superscript", "subscript"; "code-N" for any other code.
+std::string AttributeName(int32_t code);
+// Alignments (SwAlignment) by name: "left", "right", "center", "justify"
+// (the values of HTML's align); "code-N" for any other code.
+std::string AlignmentName(int32_t code);
 
 struct FontEntry {
     int32_t number;
@@ -154,26 +162,40 @@ public:
 
     // The way of almost every character: into the open text item. Whatever
     // else a character can mean (the first of a call, of a style, of a line;
-    // one after the end) closes the text item, so OpenText decides it.
-    void OutChar(int32_t code) final {
-        if (!textOpen_ && !OpenText())
+    // one after the end) closes the text item, so OpenText decides it. It
+    // throws nothing: a failure of the writer waits in TakeFailure.
+    void OutChar(int32_t code) noexcept final {
+        if (!textOpen_) {
+            OutCharSlowly(code);
             return;
-        const CharDecoder::Glyph &glyph = decoder_.GlyphOf(code);
-        // Size and position in locals: the text store may not alias them.
-        const size_t at = textSize_;
-        const size_t size = at + glyph.size;
-        std::memcpy(text_.get() + at, glyph.bytes, sizeof glyph.bytes);
-        textSize_ = size;
-        if (size >= kLinePartBytes)
-            PassOnPart();
+        }
+        AppendGlyph(code);
     }
-    void OutSpecial(int32_t code) final {
+    void OutSpecial(int32_t code) noexcept final {
         if (code == SW_SPECIAL_SPACE) {
             OutChar(' ');
             return;
         }
         Special(code);
     }
+
+    // The drive's OutChar and OutSpecial routines for an assembler: they find
+    // it in the user words, which the drive sets to UserWords(), so that a
+    // character costs no lookup. The other routines find it as any receiver.
+    static void SW_CALL CharRoutine(int32_t code, uint32_t user1, uint32_t user2) noexcept {
+        FromUserWords(user1, user2)->OutChar(code);
+    }
+    static void SW_CALL SpecialRoutine(int32_t code, uint32_t user1, uint32_t user2) noexcept {
+        FromUserWords(user1, user2)->OutSpecial(code);
+    }
+    void UserWords(uint32_t *user1, uint32_t *user2) const {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(this);
+        *user1 = static_cast<uint32_t>(address);
+        *user2 = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
+    }
+    // A failure of the writer met inside OutChar or OutSpecial, once; from
+    // then on the assembler takes no more calls.
+    std::exception_ptr TakeFailure() { return std::exchange(failure_, nullptr); }
     void OutCharSize(int32_t size) final;
     void OutTabStop(const TabStopRecord *stop) final;
     void OutBreak(int32_t kind, int32_t zero) final;
@@ -190,8 +212,26 @@ public:
     const CharDecoder &decoder() const { return decoder_; }
 
 private:
-    bool OpenText(); // false after the end of the first pass
-    void Special(int32_t code);
+    static LineAssembler *FromUserWords(uint32_t user1, uint32_t user2) {
+        return reinterpret_cast<LineAssembler *>(static_cast<uintptr_t>(static_cast<uint64_t>(user2) << 32 | user1));
+    }
+    bool OpenText() noexcept; // false after the end of the first pass
+    void OutCharSlowly(int32_t code) noexcept;
+    // Kept free of calls but the last, so that the hot path saves no registers.
+    void AppendGlyph(int32_t code) noexcept {
+        const CharDecoder::Glyph &glyph = decoder_.GlyphOf(code);
+        // Size and position in locals: the text store may not alias them.
+        const size_t at = textSize_;
+        const size_t size = at + glyph.size;
+        std::memcpy(text_.get() + at, glyph.bytes, sizeof glyph.bytes);
+        textSize_ = size;
+        if (size >= kLinePartBytes)
+            PassOnPartNoThrow();
+    }
+    void PassOnPartNoThrow() noexcept;
+    void Fail() noexcept;
+    void Special(int32_t code) noexcept;
+    void SpecialItem(int32_t code);
     void AddItem(ItemKind kind, int32_t code);
     void StyleChanged() { textOpen_ = false; }
     void EndLine();
@@ -220,7 +260,8 @@ private:
     CharStyle charStyle_;
     std::array<int32_t, 32> attributeCounts_{};
     std::vector<TabStop> pendingStops_;
-    bool ended_ = false;   // the first pass is over
+    bool ended_ = false;   // the first pass is over (or the writer failed)
+    std::exception_ptr failure_;
     bool opening_ = false; // a read call has begun and sent no text yet
 };
 

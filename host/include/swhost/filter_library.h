@@ -51,8 +51,9 @@ public:
     static FilterLibrary FromEntryPoint(VwGetRtnsFn getRtns);
 
     // libswfilter.so in the folder of the running executable; for an
-    // installed tool, the filter in the library folder of its prefix. On
-    // Windows, swfilter.dll beside the executable.
+    // installed tool, the filter in the library folder of its prefix; for a
+    // program linked to the shared host library, the filter beside that
+    // library. On Windows, swfilter.dll beside the executable.
     static std::string DefaultPath();
 
     FilterLibrary(FilterLibrary &&other) noexcept;

@@ -17,6 +17,7 @@
 #include "swhost/paragraphs.h"
 #include "swhost/sink.h"
 #include "swhost/trace.h"
+#include "swhost/version.h"
 #include "swhost/writers.h"
 
 #endif

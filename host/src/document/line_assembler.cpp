@@ -28,6 +28,38 @@ std::string FieldName(int32_t code) {
 
 std::string FieldPlaceholder(int32_t code) { return "{" + FieldName(code) + "}"; }
 
+std::string AttributeName(int32_t code) {
+    switch (code) {
+    case SW_ATTR_UNDERLINE:
+        return "underline";
+    case SW_ATTR_BOLD:
+        return "bold";
+    case SW_ATTR_ITALIC:
+        return "italic";
+    case SW_ATTR_SUPERSCRIPT:
+        return "superscript";
+    case SW_ATTR_SUBSCRIPT:
+        return "subscript";
+    default:
+        return "code-" + std::to_string(code);
+    }
+}
+
+std::string AlignmentName(int32_t code) {
+    switch (code) {
+    case SW_ALIGN_LEFT:
+        return "left";
+    case SW_ALIGN_RIGHT:
+        return "right";
+    case SW_ALIGN_CENTRE:
+        return "center";
+    case SW_ALIGN_JUSTIFY:
+        return "justify";
+    default:
+        return "code-" + std::to_string(code);
+    }
+}
+
 const FontEntry *FindFont(const std::vector<FontEntry> &fonts, int32_t number) {
     for (const FontEntry &font : fonts)
         if (font.number == number)
@@ -60,7 +92,7 @@ LineAssembler::LineAssembler(Encoding encoding, std::unique_ptr<DocumentWriter> 
 
 LineAssembler::~LineAssembler() = default;
 
-bool LineAssembler::OpenText() {
+bool LineAssembler::OpenText() noexcept {
     opening_ = false;
     if (ended_)
         return false;
@@ -71,9 +103,37 @@ bool LineAssembler::OpenText() {
             return true;
         }
     }
-    AddItem(ItemKind::kText, 0);
+    try {
+        AddItem(ItemKind::kText, 0);
+    } catch (...) {
+        failure_ = std::current_exception();
+        Fail();
+        return false;
+    }
     textOpen_ = true;
     return true;
+}
+
+void LineAssembler::OutCharSlowly(int32_t code) noexcept {
+    if (OpenText())
+        AppendGlyph(code);
+}
+
+void LineAssembler::PassOnPartNoThrow() noexcept {
+    try {
+        PassOnPart();
+    } catch (...) {
+        failure_ = std::current_exception();
+        Fail();
+    }
+}
+
+// After a failure of the writer nothing more is taken: the line is dropped.
+void LineAssembler::Fail() noexcept {
+    ended_ = true;
+    textOpen_ = false;
+    itemCount_ = 0;
+    textSize_ = 0;
 }
 
 void LineAssembler::AddItem(ItemKind kind, int32_t code) {
@@ -94,9 +154,18 @@ void LineAssembler::AddItem(ItemKind kind, int32_t code) {
     textOpen_ = false;
 }
 
-void LineAssembler::Special(int32_t code) {
+void LineAssembler::Special(int32_t code) noexcept {
     if (ended_)
         return;
+    try {
+        SpecialItem(code);
+    } catch (...) {
+        failure_ = std::current_exception();
+        Fail();
+    }
+}
+
+void LineAssembler::SpecialItem(int32_t code) {
     switch (code) {
     case SW_SPECIAL_TAB:
         AddItem(ItemKind::kTab, 0);
@@ -283,6 +352,8 @@ DriveResult Drive(const FilterLibrary &filter, HostFile *file, LineAssembler &as
 }
 
 void LineAssembler::EndDocument() {
+    if (failure_)
+        std::rethrow_exception(TakeFailure());
     SendHead();
     writer_.End();
 }

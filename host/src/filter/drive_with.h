@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 #include <vector>
 
 namespace swhost {
@@ -19,6 +20,7 @@ struct Session {
     Session(void *receiver, const DriveOptions *options) : receiver(receiver), options(options) {}
     void *receiver; // the Sink, LineAssembler or TraceWriter of this drive
     const DriveOptions *options;
+    uint32_t user1 = kUser1, user2 = kUser2; // as set with VwSetUser
     uint64_t breaksInRead = 0;
     bool Cancelled() const { return options->cancel != nullptr && options->cancel->load(std::memory_order_relaxed); }
     // A sink exception cannot cross the filter's frames; it waits here
@@ -48,6 +50,23 @@ private:
     Session *previous_;
 };
 
+// A receiver with routines of its own for OutChar and OutSpecial (the line
+// assembler) takes its characters without any lookup: the drive sets the user
+// words to the receiver's UserWords() and installs R::CharRoutine and
+// R::SpecialRoutine, which throw nothing and keep a failure for TakeFailure().
+template <class R, class = void>
+struct TakesCharacters : std::false_type {};
+template <class R>
+struct TakesCharacters<R, std::void_t<decltype(&R::CharRoutine), decltype(&R::SpecialRoutine)>> : std::true_type {};
+
+template <class R>
+std::exception_ptr TakeReceiverFailure(R &receiver) {
+    if constexpr (TakesCharacters<R>::value)
+        return receiver.TakeFailure();
+    else
+        return nullptr;
+}
+
 // The host routines for a receiver of type R, each calling R's method of the
 // same name directly.
 template <class R>
@@ -60,7 +79,7 @@ struct Routines {
         R &receiver = *static_cast<R *>(session->receiver);
         try {
             call(receiver);
-            if (user1 != kUser1 || user2 != kUser2)
+            if (user1 != session->user1 || user2 != session->user2)
                 receiver.BadUser(routine, user1, user2);
         } catch (...) {
             session->failure = std::current_exception();
@@ -84,6 +103,8 @@ struct Routines {
         Session *session = tCurrentSession;
         if (session == nullptr)
             return 0;
+        if (!session->failure)
+            session->failure = TakeReceiverFailure(*static_cast<R *>(session->receiver));
         if (session->failure || session->Cancelled())
             return 1; // stop the read; the drive then ends the document
         ++session->breaksInRead;
@@ -134,6 +155,18 @@ struct Routines {
         };
         for (const auto &routine : installed)
             vw.setSoRtn(routine.number, routine.routine, block);
+        if constexpr (TakesCharacters<R>::value) {
+            vw.setSoRtn(SW_OUT_CHAR, reinterpret_cast<SwRoutine>(&R::CharRoutine), block);
+            vw.setSoRtn(SW_OUT_SPECIAL, reinterpret_cast<SwRoutine>(&R::SpecialRoutine), block);
+        }
+    }
+
+    // The user words every routine gets.
+    static void UserWords(const R &receiver, uint32_t *user1, uint32_t *user2) {
+        *user1 = kUser1;
+        *user2 = kUser2;
+        if constexpr (TakesCharacters<R>::value)
+            receiver.UserWords(user1, user2);
     }
 };
 
@@ -169,7 +202,9 @@ DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, cons
     const FilterEntries &vw = filter.entries();
     Session session(&sink, &options);
     SessionScope scope(&session);
-    auto rethrowSinkFailure = [&session] {
+    auto rethrowSinkFailure = [&session, &sink] {
+        if (!session.failure)
+            session.failure = TakeReceiverFailure(sink);
         if (session.failure)
             std::rethrow_exception(session.failure);
     };
@@ -183,7 +218,8 @@ DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, cons
     if (reader == nullptr)
         return {DriveStatus::kNoReader, "the filter gave no reader for the file (VwLocalUp stored null)"};
     Routines<R>::Install(vw, block);
-    vw.setUser(kUser1, kUser2, block);
+    Routines<R>::UserWords(sink, &session.user1, &session.user2);
+    vw.setUser(session.user1, session.user2, block);
 
     sink.BeginDocument();
     FileInfo info;

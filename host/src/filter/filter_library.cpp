@@ -147,9 +147,21 @@ std::string FilterLibrary::DefaultPath() {
     // In the build tree the filter lies beside the tools; installed, it is
     // in the library folder of the same prefix.
     std::string beside = folder + "libswfilter.so";
+    if (access(beside.c_str(), F_OK) == 0)
+        return beside;
     std::string installed = folder + SWHOST_BIN_TO_LIB + "/" + SWHOST_FILTER_SONAME;
-    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+    if (access(installed.c_str(), F_OK) == 0)
         return installed;
+    // A program elsewhere that links the shared host library finds the
+    // filter installed beside that library.
+    Dl_info selfInfo;
+    if (dladdr(reinterpret_cast<void *>(&FilterLibrary::DefaultPath), &selfInfo) != 0 &&
+        selfInfo.dli_fname != nullptr) {
+        std::string library = selfInfo.dli_fname;
+        std::string besideLibrary = library.substr(0, library.rfind('/') + 1) + SWHOST_FILTER_SONAME;
+        if (library.find('/') != std::string::npos && access(besideLibrary.c_str(), F_OK) == 0)
+            return besideLibrary;
+    }
     return beside;
 }
 

@@ -6,38 +6,6 @@
 
 namespace swhost {
 
-std::string AttributeName(int32_t code) {
-    switch (code) {
-    case SW_ATTR_UNDERLINE:
-        return "underline";
-    case SW_ATTR_BOLD:
-        return "bold";
-    case SW_ATTR_ITALIC:
-        return "italic";
-    case SW_ATTR_SUPERSCRIPT:
-        return "superscript";
-    case SW_ATTR_SUBSCRIPT:
-        return "subscript";
-    default:
-        return "code-" + std::to_string(code);
-    }
-}
-
-std::string AlignmentName(int32_t code) {
-    switch (code) {
-    case SW_ALIGN_LEFT:
-        return "left";
-    case SW_ALIGN_RIGHT:
-        return "right";
-    case SW_ALIGN_CENTRE:
-        return "center";
-    case SW_ALIGN_JUSTIFY:
-        return "justify";
-    default:
-        return "code-" + std::to_string(code);
-    }
-}
-
 CodePoint DecodeUtf8(std::string_view text, size_t at) {
     if (at >= text.size())
         return {0, 0};

@@ -15,13 +15,6 @@ namespace swhost {
 
 class OutputBuffer;
 
-// "underline", "bold", "italic", "superscript", "subscript"; "code-N" for
-// any other code.
-std::string AttributeName(int32_t code);
-// "left", "right", "center", "justify" (the values of HTML's align);
-// "code-N" for any other code.
-std::string AlignmentName(int32_t code);
-
 // The printer's own faces, which the font table names only by quality
 // ("standard", "draft", "quality"), and the names that say fixed pitch
 // ("Courier 10", "Letter Gothic Mono"): these two are fixed-pitch faces.

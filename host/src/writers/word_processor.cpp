@@ -10,7 +10,7 @@ std::string FaceName(const FontEntry *font) {
     return font->name;
 }
 
-bool IsDecimalStop(const TabStop &stop) { return stop.kind == kSecondKindOfStop; }
+bool IsDecimalStop(const TabStop &stop) { return stop.kind == SW_TAB_STOP_KIND_2; }
 
 char DecimalCharOf(const TabStop &stop) {
     return stop.fillChar > 0x20 && stop.fillChar < 0x7F ? static_cast<char>(stop.fillChar) : '.';

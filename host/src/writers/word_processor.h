@@ -28,10 +28,8 @@ extern const char *const kFixedPitchFace;
 std::string FaceName(const FontEntry *font);
 
 // How a stop aligns its text: the ruler's first kind of stop (kind 1) is a
-// left stop; its second kind (4) aligns on the record's character, a decimal
+// left stop; its second kind (SW_TAB_STOP_KIND_2) aligns on the record's character, a decimal
 // tab on '.', so columns of figures line up on their points.
-// TabStopRecord::kind of a ruler stop of the second kind.
-constexpr int32_t kSecondKindOfStop = 4;
 bool IsDecimalStop(const TabStop &stop);
 // The character a decimal stop aligns on (the record's own, '.' when it is
 // not printable ASCII).

@@ -1,0 +1,7 @@
+#include "swhost/version.h"
+
+namespace swhost {
+
+const char *Version() { return SWHOST_VERSION; }
+
+} // namespace swhost

@@ -1,0 +1,572 @@
+// swfilter._swfilter: the host library for Python. Conversions, the
+// paragraph stream, output naming and batches; the filter runs with the GIL
+// released, so threads convert in parallel. The package's __init__.py gives
+// it the Pythonic face (docstrings, data classes, errors).
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <swhost/swhost.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace py = pybind11;
+
+namespace {
+
+// A failure met without the GIL, raised once it is held again as the
+// swfilter.errors class of that name, with the file and the reason.
+struct Failure {
+    const char *kind = nullptr; // null: none
+    std::string path;
+    std::string reason;
+    explicit operator bool() const { return kind != nullptr; }
+};
+
+[[noreturn]] void Raise(const Failure &failure) {
+    py::object errorClass = py::module_::import("swfilter.errors").attr(failure.kind);
+    py::object error = errorClass(failure.path, failure.reason);
+    PyErr_SetObject(errorClass.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+void RaiseIfFailed(const Failure &failure) {
+    if (failure)
+        Raise(failure);
+}
+
+swhost::OutputFormat FormatNamed(const std::string &name) {
+    std::optional<swhost::OutputFormat> format = swhost::ParseOutputFormat(name);
+    if (!format) {
+        std::string names;
+        for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+            names += std::string(names.empty() ? "" : ", ") + info.name;
+        throw py::value_error("unknown output format '" + name + "' (one of " + names + ")");
+    }
+    return *format;
+}
+
+swhost::Encoding EncodingNamed(const std::string &name) {
+    std::optional<swhost::Encoding> encoding = swhost::ParseEncoding(name);
+    if (!encoding) {
+        std::string names;
+        for (const swhost::EncodingInfo &info : swhost::Encodings())
+            names += std::string(names.empty() ? "" : ", ") + info.name;
+        throw py::value_error("unknown encoding '" + name + "' (one of " + names + ")");
+    }
+    return *encoding;
+}
+
+// The loaded filter, shared by every conversion: it keeps nothing outside
+// a document's block.
+class Filter {
+public:
+    explicit Filter(const std::string &path) {
+        Failure failure;
+        {
+            py::gil_scoped_release unlocked;
+            try {
+                library_.emplace(swhost::FilterLibrary::Load(path));
+            } catch (const std::exception &error) {
+                failure = {"FilterLoadError", path, error.what()};
+            }
+        }
+        RaiseIfFailed(failure);
+    }
+    const swhost::FilterLibrary &library() const { return *library_; }
+    const std::string &path() const { return library_->path(); }
+    // "Mmm dd yyyy hh:mm:ss", as the filter reports when it was built.
+    std::string BuildStamp() const {
+        swhost::FilterInfo info = swhost::ReadFilterInfo(*library_);
+        return info.buildDate + " " + info.buildTime;
+    }
+
+private:
+    std::optional<swhost::FilterLibrary> library_;
+};
+
+// A document to read: a file named by its path, or bytes held in memory.
+// Built with the GIL held; opened and read without it.
+struct Source {
+    bool inMemory = false;
+    std::string path;           // of a file; the name shown for bytes
+    std::vector<uint8_t> bytes; // in memory
+
+    static Source FromPath(const std::string &path) { return {false, path, {}}; }
+    static Source FromBytes(const py::bytes &data, const std::string &name) {
+        std::string_view view = data;
+        return {true, name, std::vector<uint8_t>(view.begin(), view.end())};
+    }
+};
+
+// The opened form of a Source, which the filter reads.
+struct OpenSource {
+    std::optional<swhost::OpenedInput> file;
+    std::unique_ptr<swhost::MemoryHostFile> memory;
+    swhost::InputFacts facts;
+
+    explicit OpenSource(const Source &source) {
+        if (!source.inMemory) {
+            file.emplace(swhost::OpenInput(source.path));
+            facts = file->facts;
+            return;
+        }
+        memory = std::make_unique<swhost::MemoryHostFile>(source.bytes);
+        memory->KeepLog(false);
+        facts.name = source.path;
+        facts.size = source.bytes.size();
+    }
+    HostFile *hostFile() { return file ? file->file->get() : memory->get(); }
+    void Digest(const Source &source) {
+        if (file) {
+            swhost::DigestInput(*file);
+            facts = file->facts;
+            return;
+        }
+        swhost::Sha256 digest;
+        digest.Update(source.bytes.data(), source.bytes.size());
+        facts.sha256 = digest.Hex();
+    }
+};
+
+py::bytes Convert(const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
+                  bool expandTabs, const swhost::DriveOptions &drive) {
+    const swhost::OutputFormat format = FormatNamed(to);
+    swhost::OutputOptions options;
+    options.encoding = EncodingNamed(encoding);
+    options.expandTabs = expandTabs;
+    std::string output;
+    Failure failure;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            OpenSource input(source);
+            if (swhost::FormatInfo(format).showsDigest)
+                input.Digest(source);
+            options.input = input.facts;
+            std::ostringstream out;
+            swhost::DriveResult result =
+                swhost::ConvertFile(filter.library(), input.hostFile(), format, options, drive, out);
+            if (!result.ok())
+                failure = {"ConversionError", source.path, result.error};
+            else
+                output = std::move(out).str();
+        } catch (const swhost::HostFileError &error) {
+            failure = {"InputError", source.path, error.what()};
+        } catch (const std::exception &error) {
+            failure = {"ConversionError", source.path, error.what()};
+        }
+    }
+    RaiseIfFailed(failure);
+    return py::bytes(output);
+}
+
+// ---- The paragraph stream -------------------------------------------------
+
+enum class PieceKind { kText, kTab, kField, kMark, kLineBreak };
+
+// A paragraph as the worker thread hands it over: plain C++ data, turned
+// into Python objects by the thread that holds the GIL.
+struct Piece {
+    PieceKind kind;
+    std::string text;
+    int32_t code = 0;
+    swhost::CharStyle style;
+    std::optional<std::string> fontName; // of style.font in the font table
+};
+struct ParagraphData {
+    swhost::ParagraphStyle style;
+    std::vector<Piece> pieces;
+    bool hardBreak = false;
+};
+
+// Keeps the open paragraph only, and hands each finished one to `deliver`.
+class ParagraphCollector final : public swhost::ParagraphWriter {
+public:
+    explicit ParagraphCollector(std::function<void(ParagraphData &&)> deliver) : deliver_(std::move(deliver)) {}
+
+    void Head(const swhost::DocumentHead &head) override { fonts_ = head.fonts; }
+    void BeginParagraph(const swhost::Line &first) override {
+        open_ = ParagraphData();
+        open_.style = *first.style;
+    }
+    void ParagraphLine(const swhost::Line &line, swhost::LineJoin join) override {
+        if (join == swhost::LineJoin::kLineBreak)
+            open_.pieces.push_back({PieceKind::kLineBreak, "\n", 0, {}, std::nullopt});
+        for (const swhost::LineItem &item : line) {
+            switch (item.kind) {
+            case swhost::ItemKind::kText:
+                if (!open_.pieces.empty() && open_.pieces.back().kind == PieceKind::kText &&
+                    open_.pieces.back().style == item.style) {
+                    open_.pieces.back().text += line.TextOf(item);
+                    continue;
+                }
+                Add(PieceKind::kText, std::string(line.TextOf(item)), 0, item.style);
+                break;
+            case swhost::ItemKind::kTab:
+                Add(PieceKind::kTab, "\t", 0, item.style);
+                break;
+            case swhost::ItemKind::kField:
+                Add(PieceKind::kField, swhost::FieldPlaceholder(item.code), item.code, item.style);
+                break;
+            case swhost::ItemKind::kMark:
+                Add(PieceKind::kMark, "", item.code, item.style);
+                break;
+            }
+        }
+        open_.hardBreak = line.hardBreak;
+    }
+    void EndParagraph() override { deliver_(std::move(open_)); }
+    void End() override {}
+
+private:
+    void Add(PieceKind kind, std::string text, int32_t code, const swhost::CharStyle &style) {
+        std::optional<std::string> fontName;
+        if (const swhost::FontEntry *font = swhost::FindFont(fonts_, style.font))
+            fontName = font->name;
+        open_.pieces.push_back({kind, std::move(text), code, style, std::move(fontName)});
+    }
+
+    std::function<void(ParagraphData &&)> deliver_;
+    std::vector<swhost::FontEntry> fonts_;
+    ParagraphData open_;
+};
+
+// Converts on a thread of its own and hands paragraphs over through a short
+// queue: the document is never held, only the paragraphs not yet taken.
+class ParagraphStream {
+public:
+    static constexpr size_t kQueued = 32;
+
+    ParagraphStream(std::shared_ptr<Filter> filter, Source source, const std::string &encoding)
+        : filter_(std::move(filter)), source_(std::move(source)),
+          encoding_(swhost::UnicodeEncodingFor(EncodingNamed(encoding))),
+          decoder_(encoding_) {
+        worker_ = std::thread([this] { Run(); });
+    }
+    ~ParagraphStream() {
+        py::gil_scoped_release unlocked;
+        Stop();
+    }
+    ParagraphStream(const ParagraphStream &) = delete;
+    ParagraphStream &operator=(const ParagraphStream &) = delete;
+
+    // The next paragraph as (text, style, items, hard_break), or None at the end.
+    py::object Next() {
+        std::optional<ParagraphData> next;
+        Failure failure;
+        {
+            py::gil_scoped_release unlocked;
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [this] { return !queue_.empty() || finished_; });
+            if (!queue_.empty()) {
+                next.emplace(std::move(queue_.front()));
+                queue_.pop_front();
+                changed_.notify_all();
+            } else {
+                failure = failure_;
+            }
+        }
+        if (!next) {
+            {
+                py::gil_scoped_release unlocked;
+                Stop();
+            }
+            RaiseIfFailed(failure);
+            return py::none();
+        }
+        return ToPython(*next);
+    }
+
+    // Gives the rest of the document up.
+    void Close() {
+        py::gil_scoped_release unlocked;
+        Stop();
+    }
+
+private:
+    void Run() {
+        Failure failure;
+        try {
+            OpenSource input(source_);
+            ParagraphCollector collector([this](ParagraphData &&paragraph) { Deliver(std::move(paragraph)); });
+            // The document's lines kept, grouped by alignment.
+            swhost::ParagraphGrouper grouper(collector, swhost::ParagraphRule{true, true});
+            swhost::LineAssembler assembler(encoding_, grouper);
+            swhost::DriveOptions options;
+            options.cancel = &cancel_;
+            swhost::DriveResult result = swhost::Drive(filter_->library(), input.hostFile(), assembler, options);
+            if (!result.ok() && result.status != swhost::DriveStatus::kCancelled)
+                failure = {"ConversionError", source_.path, result.error};
+        } catch (const swhost::HostFileError &error) {
+            failure = {"InputError", source_.path, error.what()};
+        } catch (const std::exception &error) {
+            failure = {"ConversionError", source_.path, error.what()};
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        failure_ = failure;
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    void Deliver(ParagraphData &&paragraph) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return queue_.size() < kQueued || cancel_.load(); });
+        if (cancel_.load())
+            return;
+        queue_.push_back(std::move(paragraph));
+        changed_.notify_all();
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            cancel_ = true;
+            changed_.notify_all();
+        }
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    py::object ToPython(const ParagraphData &paragraph);
+
+    std::shared_ptr<Filter> filter_;
+    Source source_;
+    swhost::Encoding encoding_;
+    swhost::CharDecoder decoder_; // for the tab stops' fill characters
+    std::thread worker_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<ParagraphData> queue_;
+    std::atomic<bool> cancel_{false};
+    bool finished_ = false;
+    Failure failure_;
+};
+
+py::object ParagraphStream::ToPython(const ParagraphData &paragraph) {
+    py::list tabStops;
+    for (const swhost::TabStop &stop : paragraph.style.tabStops)
+        tabStops.append(py::make_tuple(stop.kind, py::str(std::string(decoder_.Decode(stop.fillChar))), stop.positionTw));
+    py::tuple style = py::make_tuple(swhost::AlignmentName(paragraph.style.alignment), paragraph.style.indentTw,
+                                     paragraph.style.lineSpacingTw, py::tuple(tabStops));
+    static const char *const kKindNames[] = {"text", "tab", "field", "mark", "line-break"};
+    std::string text;
+    py::list items;
+    for (const Piece &piece : paragraph.pieces) {
+        text += piece.text;
+        py::list attributes;
+        for (int32_t code = 0; code < 32; ++code)
+            if (piece.style.Has(code))
+                attributes.append(swhost::AttributeName(code));
+        py::object fontName = piece.fontName ? py::object(py::str(*piece.fontName)) : py::object(py::none());
+        items.append(py::make_tuple(kKindNames[static_cast<int>(piece.kind)], py::str(piece.text), piece.code,
+                                    piece.style.font, fontName, piece.style.halfPoints, py::tuple(attributes)));
+    }
+    return py::make_tuple(py::str(text), style, items, paragraph.hardBreak);
+}
+
+// ---- Many documents -------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> PlanOutputs(const std::vector<std::string> &inputs,
+                                                             const std::vector<std::string> &listed,
+                                                             const std::string &to, bool recursive) {
+    swhost::BatchPlanner planner(swhost::FormatInfo(FormatNamed(to)).extension);
+    Failure failure;
+    std::string current;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            // As swconv -O plans its operands: a folder with -r is walked.
+            for (const std::string &input : inputs) {
+                current = input;
+                struct stat status;
+                if (recursive && stat(input.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                    planner.AddDirectory(input);
+                else
+                    planner.AddOperand(input);
+            }
+            for (const std::string &path : listed)
+                planner.AddListed(path);
+        } catch (const std::exception &error) {
+            failure = {"InputError", current, error.what()};
+        }
+    }
+    RaiseIfFailed(failure);
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const swhost::BatchItem &item : planner.items())
+        items.emplace_back(item.input, item.output);
+    return items;
+}
+
+std::vector<swhost::BatchItem> ToItems(const std::vector<std::pair<std::string, std::string>> &pairs) {
+    std::vector<swhost::BatchItem> items;
+    items.reserve(pairs.size());
+    for (const auto &pair : pairs)
+        items.push_back({pair.first, pair.second});
+    return items;
+}
+
+using OutcomeTuple = std::tuple<std::string, std::string, uint64_t, double>; // status, reason, bytes, seconds
+
+std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<std::pair<std::string, std::string>> &pairs,
+                                       const std::string &outputDir, const std::string &to,
+                                       const std::string &encoding, bool expandTabs, bool overwrite,
+                                       bool skipExisting, unsigned jobs) {
+    swhost::BatchOptions options;
+    options.format = FormatNamed(to);
+    options.output.encoding = EncodingNamed(encoding);
+    options.output.expandTabs = expandTabs;
+    options.overwrite = overwrite;
+    options.skipExisting = skipExisting;
+    options.jobs = jobs;
+    const std::vector<swhost::BatchItem> items = ToItems(pairs);
+    Failure failure;
+    swhost::BatchSummary summary;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            swhost::OutputDirectory folder = swhost::OutputDirectory::Open(outputDir);
+            summary = swhost::RunBatch(filter.library(), folder, items, options);
+        } catch (const std::exception &error) {
+            failure = {"OutputError", outputDir, error.what()};
+        }
+    }
+    RaiseIfFailed(failure);
+    std::vector<OutcomeTuple> outcomes;
+    for (const swhost::ItemOutcome &outcome : summary.outcomes)
+        outcomes.emplace_back(swhost::ItemStatusName(outcome.status), outcome.reason, outcome.bytes, outcome.seconds);
+    return outcomes;
+}
+
+swhost::ItemStatus StatusNamed(const std::string &name) {
+    for (swhost::ItemStatus status : {swhost::ItemStatus::kOk, swhost::ItemStatus::kFailed,
+                                      swhost::ItemStatus::kSkipped, swhost::ItemStatus::kNotDone})
+        if (name == swhost::ItemStatusName(status))
+            return status;
+    throw py::value_error("unknown status '" + name + "'");
+}
+
+void WriteReport(const std::string &reportPath, const std::string &outputDir,
+                 const std::vector<std::pair<std::string, std::string>> &pairs,
+                 const std::vector<OutcomeTuple> &outcomes) {
+    if (outcomes.size() != pairs.size())
+        throw py::value_error("one outcome per item is needed");
+    swhost::BatchSummary summary;
+    for (const OutcomeTuple &outcome : outcomes)
+        summary.outcomes.push_back({StatusNamed(std::get<0>(outcome)), std::get<1>(outcome), std::get<2>(outcome),
+                                    std::get<3>(outcome)});
+    const std::vector<swhost::BatchItem> items = ToItems(pairs);
+    Failure failure;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            swhost::OutputDirectory folder = swhost::OutputDirectory::Open(outputDir);
+            std::string name;
+            swhost::OutputDirectory reportFolder = swhost::OutputDirectory::ParentOf(reportPath, &name);
+            std::unique_ptr<swhost::PendingOutput> report = reportFolder.Create(name);
+            swhost::WriteReport(report->stream(), folder, items, summary);
+            report->Commit(true);
+        } catch (const std::exception &error) {
+            failure = {"OutputError", reportPath, error.what()};
+        }
+    }
+    RaiseIfFailed(failure);
+}
+
+swhost::DriveOptions TraceOptions(uint32_t breakEvery, uint32_t breakValue, bool revisit) {
+    swhost::DriveOptions options;
+    options.breakEvery = breakEvery;
+    options.breakValue = breakValue;
+    options.revisit = revisit;
+    return options;
+}
+
+} // namespace
+
+PYBIND11_MODULE(_swfilter, module) {
+    module.doc() = "The native part of swfilter; use the swfilter package.";
+    module.attr("version") = swhost::Version();
+    module.attr("header_version") = SWFILTER_VERSION_STRING;
+
+    py::class_<Filter, std::shared_ptr<Filter>>(module, "Filter")
+        .def(py::init<const std::string &>(), py::arg("path"))
+        .def_property_readonly("path", &Filter::path)
+        .def("build_stamp", &Filter::BuildStamp);
+
+    module.def(
+        "convert_path",
+        [](const Filter &filter, const std::string &path, const std::string &to, const std::string &encoding,
+           bool expandTabs) { return Convert(filter, Source::FromPath(path), to, encoding, expandTabs, {}); },
+        py::arg("filter"), py::arg("path"), py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"));
+    module.def(
+        "convert_bytes",
+        [](const Filter &filter, const py::bytes &data, const std::string &name, const std::string &to,
+           const std::string &encoding, bool expandTabs) {
+            return Convert(filter, Source::FromBytes(data, name), to, encoding, expandTabs, {});
+        },
+        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("to"), py::arg("encoding"),
+        py::arg("expand_tabs"));
+    module.def(
+        "trace_path",
+        [](const Filter &filter, const std::string &path, uint32_t breakEvery, uint32_t breakValue, bool revisit) {
+            return Convert(filter, Source::FromPath(path), "trace", "cp437", false,
+                           TraceOptions(breakEvery, breakValue, revisit));
+        },
+        py::arg("filter"), py::arg("path"), py::arg("break_every"), py::arg("break_value"), py::arg("revisit"));
+    module.def(
+        "trace_bytes",
+        [](const Filter &filter, const py::bytes &data, const std::string &name, uint32_t breakEvery,
+           uint32_t breakValue, bool revisit) {
+            return Convert(filter, Source::FromBytes(data, name), "trace", "cp437", false,
+                           TraceOptions(breakEvery, breakValue, revisit));
+        },
+        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("break_every"), py::arg("break_value"),
+        py::arg("revisit"));
+
+    py::class_<ParagraphStream>(module, "ParagraphStream")
+        .def("next", &ParagraphStream::Next)
+        .def("close", &ParagraphStream::Close);
+    module.def(
+        "paragraphs_of_path",
+        [](std::shared_ptr<Filter> filter, const std::string &path, const std::string &encoding) {
+            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromPath(path), encoding);
+        },
+        py::arg("filter"), py::arg("path"), py::arg("encoding"));
+    module.def(
+        "paragraphs_of_bytes",
+        [](std::shared_ptr<Filter> filter, const py::bytes &data, const std::string &name,
+           const std::string &encoding) {
+            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromBytes(data, name), encoding);
+        },
+        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("encoding"));
+
+    module.def("output_formats", [] {
+        std::vector<std::tuple<std::string, std::string, std::string>> formats;
+        for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+            formats.emplace_back(info.name, info.extension, info.description);
+        return formats;
+    });
+    module.def("encodings", [] {
+        std::vector<std::pair<std::string, std::string>> encodings;
+        for (const swhost::EncodingInfo &info : swhost::Encodings())
+            encodings.emplace_back(info.name, info.description);
+        return encodings;
+    });
+    module.def("plan_outputs", &PlanOutputs, py::arg("inputs"), py::arg("listed"), py::arg("to"),
+               py::arg("recursive"));
+    module.def("convert_batch", &ConvertBatch, py::arg("filter"), py::arg("items"), py::arg("output_dir"),
+               py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"), py::arg("overwrite"),
+               py::arg("skip_existing"), py::arg("jobs"));
+    module.def("write_report", &WriteReport, py::arg("report_path"), py::arg("output_dir"), py::arg("items"),
+               py::arg("outcomes"));
+}

@@ -1,0 +1,181 @@
+// The read loop behind VwStreamRead: the body, line by line, until the
+// host's break routine says stop or the document ends.
+#include "entry/read_loop.h"
+
+#include "base/body_codes.h"
+#include "base/read_context.h"
+#include "codes/char_format.h"
+#include "codes/control_codes.h"
+#include "codes/header_footer.h"
+#include "codes/line_records.h"
+#include "codes/page_layout.h"
+#include "codes/printer_font.h"
+#include "codes/rulers.h"
+
+using namespace swfilter;
+
+namespace {
+
+// Codes 0xE0 to 0xFF, each with its handler; the handler reads its own
+// operands.
+void DispatchCode(ReadContext &rc, uint16_t code) {
+    switch (code) {
+    case kCodeSkip: SkipCountedBytes(rc); break;
+    case kCodeNothingE1: break;
+    case kCodeTabRecord: ReadTabRecord(rc); break;
+    case kCodeRulerRef: ReadRulerReference(rc); break;
+    case kCodeSpaceE4: PutSpaceCode(rc, true); break;
+    case kCodeSpaceE5: PutSpaceCode(rc, true); break;
+    case kCodeLineRecord: ReadLineRecord(rc); break;
+    case kCodeRuler: ReadRulerDefinition(rc); break;
+    case kCodeMarkE8: PutCodeSpecial(rc); break;
+    case kCodeMarkE9: PutCodeSpecial(rc); break;
+    case kCodeBreak: ReadHardBreak(rc); break;
+    case kCodeSoftBreak: ReadSoftBreak(rc); break;
+    case kCodeNothingEC: break;
+    case kCodeNothingED: break;
+    case kCodeEnd: EndDocument(rc); break;
+    case kCodeParagraphEnd: ReadParagraphEnd(rc); break;
+    case kCodeSpaceF0: PutSpaceCode(rc, false); break;
+    case kCodeFontSwitch: ReadFontSwitch(rc); break;
+    case kCodeHeaderFooter: ReadHeaderFooter(rc); break;
+    case kCodeNothingF3: break;
+    case kCodePageLayout: ReadPageLayout(rc); break;
+    case kCodeNothingF5: break;
+    case kCodeCharF6: OutChar(rc.block, kCodeCharF6); break;
+    case kCodeTextBlock: ReadTextBlock(rc); break;
+    case kCodeSkipF8: SkipCountedBytes(rc); break;
+    case kCodeNothingF9: break;
+    case kCodeTab: ReadTab(rc); break;
+    case kCodeTabVariant: ReadTabVariant(rc); break;
+    case kCodeSkip92: SkipFixedBytes(rc, kSkip92Length); break;
+    case kCodeSkipByteFD: SkipFixedBytes(rc, 1); break;
+    case kCodeSkipByteFE: SkipFixedBytes(rc, 1); break;
+    case kCodeLiteral: ReadLiteral(rc); break;
+    }
+}
+
+void ReadBodyByte(ReadContext &rc) {
+    uint16_t byte = GetByte(rc.reader);
+    // Running out of data ends the document as its end code would.
+    if (byte == kEndOfData) {
+        EndDocument(rc);
+        return;
+    }
+    if (rc.InText()) {
+        ReadTextByte(rc, byte);
+        return;
+    }
+    if (byte >= kFirstCode)
+        DispatchCode(rc, byte);
+    else if (byte >= kFirstPrintable && byte <= kLastPrintable)
+        PutPrintable(rc, byte);
+    else if (byte == kSpaceByte) {
+        OutSpecial(rc.block, SW_SPECIAL_SPACE);
+        rc.AdvanceColumn();
+    } else if (byte == kLineEndByte)
+        ReadLineEnd(rc);
+    else
+        OutChar(rc.block, byte);  // control and high characters take no column
+}
+
+// The bytes of a plain run: printable ones go to OutChar as themselves, the
+// space to OutSpecial as SW_SPECIAL_SPACE. Both routines have one type, so
+// the run takes the slot and the value from this table rather than by a
+// branch: words and spaces alternate too irregularly for a branch to be
+// predicted, and a missed one costs more than the host call. An entry holds
+// the value in its low 16 bits and the slot above; bytes that end a run are
+// negative.
+constexpr int32_t kNotInRun = -1;
+constexpr int kSlotShift = 16;
+struct PlainRunTable {
+    int32_t entry[256];
+};
+constexpr PlainRunTable MakePlainRunTable() {
+    PlainRunTable t{};
+    for (int byte = 0; byte < 256; ++byte) t.entry[byte] = kNotInRun;
+    for (int byte = kFirstPrintable; byte <= kLastPrintable; ++byte)
+        t.entry[byte] = RoutineSlot(SW_OUT_CHAR) << kSlotShift | byte;
+    t.entry[kSpaceByte] = RoutineSlot(SW_OUT_SPECIAL) << kSlotShift | SW_SPECIAL_SPACE;
+    return t;
+}
+constexpr PlainRunTable kPlainRun = MakePlainRunTable();
+
+// The bulk of every document: a run of printable characters and spaces in
+// the body, sent straight from the window and the state stored once when
+// the run ends. The host sees the calls that ReadBodyByte would make; the
+// routine slot and the user words are read again for every call, so a
+// routine that installs others takes effect at the next call. Stops at the
+// first other byte, or where the window ends.
+const uint8_t *SendPlainBytes(const ProcBlock &block, const uint8_t *p, const uint8_t *end) {
+    const SwRoutine noOp = NoOpRoutine();  // at hand, not fetched again per byte
+    for (; p != end; ++p) {
+        const int32_t entry = kPlainRun.entry[*p];
+        if (entry < 0) break;
+        CallSlot<OutCharFn>(block, entry >> kSlotShift, noOp, int32_t{static_cast<uint16_t>(entry)});
+    }
+    return p;
+}
+
+void SendPlainRun(ReadContext &rc) {
+    StreamBuffer &r = rc.reader;
+    const uint8_t *const start = r.next;
+    const int16_t taken = static_cast<int16_t>(SendPlainBytes(rc.block, start, start + r.count) - start);
+    // Every byte of the run took a column; a printable one, if the run had
+    // any, began the section (looked for only until one has).
+    r.next += taken;
+    r.count = static_cast<int16_t>(r.count - taken);
+    rc.doc.column = static_cast<int16_t>(rc.doc.column + taken);
+    if (rc.save.atSectionStart != 0)
+        for (const uint8_t *q = start; q != r.next; ++q)
+            if (*q != kSpaceByte) {
+                rc.save.atSectionStart = 0;
+                break;
+            }
+}
+
+// Tells the host the paragraph and character state a call starts from.
+void AnnounceState(ProcBlock &block) {
+    SaveArea &s = block.save;
+    OutSetting(block, SW_SETTING_ALIGNMENT, s.alignment, 0, 0);
+    OutSpacing(block, s.lineSpacingTw);
+    OutSetting(block, SW_SETTING_INDENT, 0, 0, s.indentTw);
+    s.sentIndentTw = s.indentTw;
+    // Also leaves lastFontId and lastCharSize at fontId and charSize.
+    SendCharFormat(block, kEveryAttributeBit, s.attrBits, s.charSize, s.fontId);
+}
+
+}  // namespace
+
+namespace swfilter {
+
+uint16_t ReadLines(StreamBuffer &reader, ProcBlock &block) {
+    AnnounceState(block);
+
+    ReadContext rc(block, reader);
+    SaveArea &s = block.save;
+    for (;;) {
+        rc.StartIteration();
+        if (!rc.InLineMode()) s.lineCol = 0;
+        block.doc.column = 0;
+        if (s.modeFlags & kDocEnd) {
+            s.modeFlags &= static_cast<uint16_t>(~kDocEnd);
+            return SW_END_OF_DOCUMENT;
+        }
+        if (s.modeFlags & kExtraBreak) {
+            s.modeFlags &= static_cast<uint16_t>(~kExtraBreak);
+            rc.EndLine();
+            OutSpecial(block, SW_SPECIAL_PARAGRAPH_END);
+        }
+        while (rc.readOn) {
+            if (!rc.InText() && rc.reader.count > 0) SendPlainRun(rc);
+            ReadBodyByte(rc);
+        }
+
+        if (!rc.keepLineMode) s.modeFlags &= static_cast<uint16_t>(~kLineMode);
+        uint16_t answer = OutBreak(block, rc.breakKind);
+        if (answer != 0) return answer;
+    }
+}
+
+}  // namespace swfilter

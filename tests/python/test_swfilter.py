@@ -1,0 +1,253 @@
+"""The swfilter package against swconv: the same bytes for the same
+document and options, paragraphs that add up, errors that name the file,
+threads that convert at once, batches named and reported as swconv -O does.
+
+Run by CTest with PYTHONPATH at build/python and SWTEST_BIN (swconv,
+swcompose, the scripted test filters) and SWTEST_EXAMPLES (the composed
+examples) set.
+"""
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+import swfilter
+
+BIN = os.environ["SWTEST_BIN"]
+EXAMPLES = os.environ["SWTEST_EXAMPLES"]
+SOURCE = os.environ["SWTEST_SOURCE_DIR"]
+SWCONV = os.path.join(BIN, "swconv")
+SAMPLE = os.path.join(EXAMPLES, "sample.sw")
+CODEPAGE = os.path.join(EXAMPLES, "codepage.sw")
+LONG = os.path.join(EXAMPLES, "long.sw")
+
+
+def swconv(*arguments, stdin=None):
+    return subprocess.run([SWCONV, *arguments], check=True, capture_output=True,
+                          stdin=stdin).stdout
+
+
+def compose(directory, name, source):
+    path = os.path.join(directory, name)
+    subprocess.run([os.path.join(BIN, "swcompose"), "-", "-o", path], input=source.encode(), check=True)
+    return path
+
+
+def task_count():
+    return len(os.listdir("/proc/self/task"))
+
+
+class ConvertTest(unittest.TestCase):
+    def test_every_format_and_encoding_as_swconv_writes_it(self):
+        with open(SAMPLE, "rb") as document:
+            data = document.read()
+        for to in swfilter.output_formats():
+            for encoding in ("cp437", "raw"):
+                with self.subTest(to=to, encoding=encoding):
+                    self.assertEqual(swfilter.convert(SAMPLE, to, encoding),
+                                     swconv("-t", to, "-e", encoding, SAMPLE))
+                    with open(SAMPLE, "rb") as stdin:
+                        self.assertEqual(swfilter.convert(data, to, encoding),
+                                         swconv("-t", to, "-e", encoding, stdin=stdin))
+        self.assertEqual(swfilter.convert(CODEPAGE, "text", "cp850"), swconv("-e", "cp850", CODEPAGE))
+        self.assertNotEqual(swfilter.convert(CODEPAGE, "text", "cp850"), swfilter.convert(CODEPAGE, "text"))
+        self.assertEqual(swfilter.convert(SAMPLE, "text", expand_tabs=True), swconv("--expand-tabs", SAMPLE))
+        # bytearray, memoryview and os.PathLike sources
+        self.assertEqual(swfilter.convert(memoryview(data), "text"), swfilter.convert(bytearray(data), "text"))
+        import pathlib
+        self.assertEqual(swfilter.convert(pathlib.Path(SAMPLE), "text"), swconv(SAMPLE))
+
+    def test_trace_with_breaks_and_revisits(self):
+        for arguments, options in [((), {}),
+                                   (("--break-every", "3", "--revisit"), dict(break_every=3, revisit=True)),
+                                   (("--break-every", "1", "--break-value", "7"),
+                                    dict(break_every=1, break_value=7))]:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(swfilter.trace(SAMPLE, **options).encode(),
+                                 swconv("-t", "trace", *arguments, SAMPLE))
+
+    def test_version_is_the_headers(self):
+        with open(os.path.join(SOURCE, "include", "swfilter", "swfilter.h"), encoding="ascii") as header:
+            stated = re.search(r'#define SWFILTER_VERSION_STRING "([^"]+)"', header.read()).group(1)
+        self.assertEqual(swfilter.version, stated)
+        self.assertRegex(swfilter.filter_build_stamp(), r"^[A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d$")
+
+
+class ParagraphsTest(unittest.TestCase):
+    def test_the_sample_memo(self):
+        paragraphs = list(swfilter.paragraphs(SAMPLE))
+        for paragraph in paragraphs:
+            self.assertEqual("".join(item.text for item in paragraph.items), paragraph.text)
+        head = paragraphs[0]
+        self.assertEqual(head.text.splitlines()[0], "Harbour Street Supplies   page {page}")
+        self.assertEqual(head.items[0], swfilter.Item("text", "Harbour Street Supplies", 0, 5, "Roman 12 Bold",
+                                                      12.0, ("bold",)))
+        self.assertEqual([item.kind for item in head.items if item.kind != "text"],
+                         ["field", "line-break", "field", "field", "line-break"])
+        table = next(p for p in paragraphs if p.text.startswith("Aisle"))
+        self.assertEqual(table.text.split("\n")[1], "1-4\tJ. Fowler\t12")
+        self.assertEqual(table.style.tab_stops[:2],
+                         (swfilter.TabStop(1, ".", 1440), swfilter.TabStop(1, ".", 3600)))
+        self.assertIn("italic", table.items[0].attributes)
+        # A change of alignment starts a paragraph.
+        self.assertEqual([(p.text, p.style.alignment) for p in paragraphs[-2:]],
+                         [("Keep this memo with the stock book.", "left"), ("Thank you.", "center")])
+        self.assertEqual(len(paragraphs), 7)
+
+    def test_code_pages_and_bytes(self):
+        with open(CODEPAGE, "rb") as document:
+            data = document.read()
+        for encoding in ("cp437", "cp850", "latin1", "raw"):
+            with self.subTest(encoding=encoding):
+                from_bytes = [p.text for p in swfilter.paragraphs(data, encoding)]
+                self.assertEqual(from_bytes, [p.text for p in swfilter.paragraphs(CODEPAGE, encoding)])
+                # The text output has the same characters, line by line.
+                shown = swconv("-e", "latin1" if encoding == "raw" else encoding, CODEPAGE).decode()
+                self.assertEqual("\n".join(from_bytes).split("\n"), [line for line in shown.split("\n") if line])
+
+    def test_stopping_early_ends_the_conversion(self):
+        before = task_count()
+        stream = swfilter.paragraphs(LONG)
+        first = next(stream)
+        self.assertTrue(first.text)
+        stream.close()
+        self.assertEqual(task_count(), before)
+        # The whole document, on the other hand, goes to its end.
+        self.assertGreater(sum(1 for _ in swfilter.paragraphs(LONG)), 1000)
+        self.assertEqual(task_count(), before)
+
+
+class ErrorsTest(unittest.TestCase):
+    def test_errors_name_the_file_and_the_reason(self):
+        missing = "/nonexistent/memo.sw"
+        for call in (lambda: swfilter.convert(missing), lambda: list(swfilter.paragraphs(missing)),
+                     lambda: swfilter.trace(missing)):
+            with self.assertRaises(swfilter.InputError) as caught:
+                call()
+            self.assertEqual(caught.exception.path, missing)
+            self.assertIn(missing, str(caught.exception))
+            self.assertIn("No such file", str(caught.exception))
+        with self.assertRaisesRegex(ValueError, "unknown output format 'pdf'"):
+            swfilter.convert(SAMPLE, to="pdf")
+        with self.assertRaisesRegex(ValueError, "unknown encoding 'cp1252'"):
+            swfilter.paragraphs(SAMPLE, "cp1252").__next__()
+
+    def run_with_filter(self, library, code):
+        environment = dict(os.environ, SWFILTER_LIBRARY=library)
+        return subprocess.run([sys.executable, "-c", code], env=environment, capture_output=True, text=True)
+
+    def test_a_filter_that_fails(self):
+        # A filter whose VwAllocProc gives no block: the drive fails, as swconv's status 4.
+        failing = os.path.join(BIN, "libswtest_scripted_filter_no_block.so")
+        result = self.run_with_filter(failing, f"""
+import swfilter
+for call in (lambda: swfilter.convert({SAMPLE!r}, "text"), lambda: list(swfilter.paragraphs({SAMPLE!r}))):
+    try:
+        call()
+    except swfilter.ConversionError as error:
+        print(type(error).__name__, error.path, error.reason)
+""")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(result.stdout.splitlines()), 2, result.stdout)
+        for line in result.stdout.splitlines():
+            self.assertTrue(line.startswith(f"ConversionError {SAMPLE} "), line)
+        result = self.run_with_filter("/nonexistent/libswfilter.so.0", f"""
+import swfilter
+try:
+    swfilter.convert({SAMPLE!r})
+except swfilter.FilterLoadError as error:
+    print(error)
+""")
+        self.assertIn("/nonexistent/libswfilter.so.0", result.stdout)
+
+
+class ThreadsTest(unittest.TestCase):
+    def test_threads_convert_at_once_with_the_serial_results(self):
+        documents = [os.path.join(EXAMPLES, name) for name in sorted(os.listdir(EXAMPLES)) if name.endswith(".sw")]
+        jobs = [(document, to) for document in documents for to in ("text", "html", "json", "trace")] * 3
+        serial = [swfilter.convert(document, to) for document, to in jobs]
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            self.assertEqual(list(pool.map(lambda job: swfilter.convert(*job), jobs)), serial)
+            texts = list(pool.map(lambda document: [p.text for p in swfilter.paragraphs(document)], documents * 4))
+        self.assertEqual(texts, [[p.text for p in swfilter.paragraphs(d)] for d in documents] * 4)
+
+    def test_the_gil_is_released_while_the_filter_reads(self):
+        # The conversion waits for the end of a pipe that this thread writes:
+        # it can only finish while another thread runs Python.
+        with tempfile.TemporaryDirectory() as directory:
+            pipe = os.path.join(directory, "pipe.sw")
+            os.mkfifo(pipe)
+            result = {}
+            worker = threading.Thread(target=lambda: result.update(text=swfilter.convert(pipe, "text")))
+            worker.start()
+            with open(pipe, "wb") as writer, open(SAMPLE, "rb") as document:
+                writer.write(document.read())
+            worker.join(60)
+            self.assertFalse(worker.is_alive())
+            self.assertEqual(result["text"], swconv(SAMPLE))
+
+
+class BatchTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.directory)
+        archive = os.path.join(self.directory, "archive")
+        os.makedirs(os.path.join(archive, "1990"))
+        for name in ("memo.sw", "memo.doc", "1990/memo.sw"):
+            shutil.copyfile(SAMPLE, os.path.join(archive, name))
+        shutil.copyfile(CODEPAGE, os.path.join(archive, "1990", "prices.sw"))
+        self.archive = archive
+
+    def test_names_outputs_and_report_as_swconv(self):
+        listed = ["./archive/1990/../memo.sw", "archive/missing.sw"]
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.directory)
+        items = swfilter.plan_outputs(["archive"], "html", listed=listed)
+        self.assertEqual(items[:4], [("archive/1990/memo.sw", "1990/memo.html"),
+                                     ("archive/1990/prices.sw", "1990/prices.html"),
+                                     ("archive/memo.doc", "memo.html"),
+                                     ("archive/memo.sw", "memo-2.html")])
+        outcomes = swfilter.convert_batch(items, "out", "html", jobs=3)
+        self.assertEqual([o.status for o in outcomes], ["ok"] * 5 + ["failed"])
+        self.assertIn("missing.sw", outcomes[-1].reason)
+        swfilter.write_report("report.jsonl", "out", items, outcomes)
+
+        with open("list.txt", "w") as listing:
+            listing.write("\n".join(listed) + "\n")
+        subprocess.run([SWCONV, "-q", "-t", "html", "-r", "-O", "reference", "--report", "reference.jsonl",
+                        "archive", "--files-from", "list.txt"], check=False, capture_output=True)
+        self.assertEqual(tree_of("out"), tree_of("reference"))
+        self.assertEqual(report_without_times("report.jsonl", "out"), report_without_times("reference.jsonl", "reference"))
+
+        again = swfilter.convert_batch(items, "out", "html", skip_existing=True)
+        self.assertEqual([o.status for o in again], ["skipped"] * 5 + ["failed"])
+        kept = swfilter.convert_batch(items[:1], "out", "html")
+        self.assertEqual(kept[0].status, "failed")
+        self.assertIn("exists", kept[0].reason)
+
+
+def report_without_times(path, output_dir):
+    """The lines of a report with the times left out and the output folder called OUT."""
+    with open(path, encoding="utf-8") as report:
+        text = re.sub(r'"time":[0-9.]+', '"time":', report.read())
+    return text.replace(f'"output":"{output_dir}/', '"output":"OUT/')
+
+
+def tree_of(top):
+    """{relative path: bytes} of every file under top."""
+    tree = {}
+    for folder, _, files in os.walk(top):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as file:
+                tree[os.path.relpath(path, top)] = file.read()
+    return tree
+
+
+if __name__ == "__main__":
+    unittest.main()
