@@ -121,13 +121,6 @@ std::string CssString(std::string_view utf8) {
 // The generic family that stands in for a printer font the browser lacks.
 const char *GenericFamily(std::string_view name) { return IsFixedPitchName(name) ? "monospace" : "serif"; }
 
-bool HasTab(const Line &line) {
-    for (const LineItem &item : line)
-        if (item.kind == ItemKind::kTab)
-            return true;
-    return false;
-}
-
 bool SameStops(const std::vector<TabStop> &a, const std::vector<TabStop> &b) {
     if (a.size() != b.size())
         return false;
@@ -140,7 +133,7 @@ bool SameStops(const std::vector<TabStop> &a, const std::vector<TabStop> &b) {
 // Centred and right-aligned lines with tabs are set as a block, so that the
 // columns of consecutive lines stay under each other; "" for other lines.
 const char *TabBlockAlignment(const Line &line) {
-    if (!HasTab(line))
+    if (!IsTabRow(line))
         return "";
     switch (line.style->alignment) {
     case SW_ALIGN_CENTRE:
