@@ -200,8 +200,8 @@ public:
         open_ = ParagraphData();
         open_.style = *first.style;
     }
-    void ParagraphLine(const swhost::Line &line, bool firstOfParagraph) override {
-        if (!firstOfParagraph && !line.continued)
+    void ParagraphLine(const swhost::Line &line, swhost::LineJoin join) override {
+        if (join == swhost::LineJoin::kLineBreak)
             open_.pieces.push_back({PieceKind::kLineBreak, "\n", 0, {}, std::nullopt});
         for (const swhost::LineItem &item : line) {
             switch (item.kind) {
@@ -300,7 +300,8 @@ private:
         try {
             OpenSource input(source_);
             ParagraphCollector collector([this](ParagraphData &&paragraph) { Deliver(std::move(paragraph)); });
-            swhost::ParagraphGrouper grouper(collector, true);
+            // The document's lines kept, grouped by alignment.
+            swhost::ParagraphGrouper grouper(collector, swhost::ParagraphRule{true, true});
             swhost::LineAssembler assembler(encoding_, grouper);
             swhost::DriveOptions options;
             options.cancel = &cancel_;

@@ -3,6 +3,7 @@
 // test's own (the output holds no script, so the harness measures it from
 // outside, through an iframe) and the harness writes what it measured into
 // its DOM, which Chromium dumps.
+#include "pdf_words.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,6 +38,18 @@ std::string Chromium() {
     if (named != nullptr && *named != '\0')
         return named;
     return FindOnPath("chromium");
+}
+
+// Headless Chromium bounded in time, with a profile of its own in `dir`.
+std::vector<std::string> BrowserCommand(const std::string &timeout, const std::string &chromium,
+                                        const swtest::TempDir &dir) {
+    std::vector<std::string> args = {timeout, "-k", "5", "60", chromium, "--headless", "--disable-gpu",
+                                     "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                                     "--allow-file-access-from-files", "--user-data-dir=" + dir.path() + "/profile"};
+    if (geteuid() == 0)
+        args.push_back("--no-sandbox"); // the sandbox refuses to run as root
+    return args;
 }
 
 // Measures the page in the iframe once everything has loaded and writes
@@ -110,8 +125,14 @@ window.addEventListener('load', function () {
     put('left.align', win.getComputedStyle(to).textAlign);
     var empty = doc.querySelector('p.empty');
     put('empty.height', box(empty).height);
+    // The reflowed paragraph's lines, one rectangle each.
     var first = node('The quarterly stock count', false).parentElement.closest('p');
-    put('pitch', box(first.nextElementSibling).top - box(first).top);
+    var lines = doc.createRange();
+    lines.selectNodeContents(first);
+    var tops = Array.prototype.map.call(lines.getClientRects(), function (r) { return r.top; })
+        .filter(function (top, i, all) { return all.indexOf(top) === i; }).sort(function (a, b) { return a - b; });
+    put('pitch', tops[1] - tops[0]);
+    put('lines', tops.length);
     put('field', doc.querySelector('.field[data-field="page"]').textContent);
   } catch (e) {
     put('error', e);
@@ -164,13 +185,8 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     dir.Write("sample.html", converted.out);
     std::string harness = dir.Write("harness.html", kHarness);
 
-    std::vector<std::string> args = {timeout, "-k", "5", "60", chromium, "--headless", "--disable-gpu",
-                                     "--no-first-run", "--disable-background-networking",
-                                     "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-                                     "--allow-file-access-from-files", "--user-data-dir=" + dir.path() + "/profile",
-                                     "--window-size=1000,1400"};
-    if (geteuid() == 0)
-        args.push_back("--no-sandbox"); // the sandbox refuses to run as root
+    std::vector<std::string> args = BrowserCommand(timeout, chromium, dir);
+    args.push_back("--window-size=1000,1400");
     args.push_back("--dump-dom");
     args.push_back("file://" + harness);
     swtest::ProcessResult browser = swtest::RunProcess(args);
@@ -188,7 +204,7 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     EXPECT_EQ(m["scripts"], "0");
     EXPECT_EQ(m["loads"], "0");
     for (const char *line : {"MEMORANDUM", "To:\\tAll branch managers", "Re:\\tStock count at the end of the quarter",
-                             "Aisle\\tCounted by\\tSheets", "5-9\\tM. Osei\\t9", "page #", "Printed [date] at [time]",
+                             "Aisle\\tCounted by\\tSheets", "5-9\\tM. Osei\\t9", "page {page}", "Printed {date} at {time}",
                              "hold up the quarter's accounts for every branch."})
         EXPECT_NE(m["text"].find(line), std::string::npos) << line << " in " << m["text"];
 
@@ -227,7 +243,103 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     EXPECT_NEAR(number("empty.height"), 16, 0.5);
     EXPECT_NEAR(number("to.p.height"), 16, 0.5);
     EXPECT_NEAR(number("pitch"), 16, 0.5);
-    EXPECT_EQ(m["field"], "#");
+    EXPECT_GE(number("lines"), 2); // the lines of a paragraph reflow as one
+    EXPECT_EQ(m["field"], "{page}");
+}
+
+// The report's page at 600px holds every tab row on one line (the sheet
+// scrolls instead), and printed it has no desk and no row broken.
+const char kNarrowHarness[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>harness</title></head>
+<body style="margin:0">
+<iframe id="page" src="report.html" style="width:600px;height:1400px;border:0;display:block"></iframe>
+<pre id="result">not measured</pre>
+<script>
+window.addEventListener('load', function () {
+  var out = [];
+  try {
+    var doc = document.getElementById('page').contentDocument;
+    var rows = doc.querySelectorAll('p.row');
+    var wrapped = 0;
+    for (var i = 0; i < rows.length; ++i) {
+      // One line high, or it wrapped.
+      var pitch = parseFloat(doc.defaultView.getComputedStyle(rows[i]).lineHeight);
+      if (rows[i].getBoundingClientRect().height > 1.5 * pitch) ++wrapped;
+    }
+    var page = doc.querySelector('.page');
+    out.push('rows=' + rows.length, 'wrapped=' + wrapped, 'scrolls=' + (page.scrollWidth > page.clientWidth));
+  } catch (e) {
+    out.push('error=' + e);
+  }
+  document.getElementById('result').textContent = out.join('\n');
+});
+</script>
+</body></html>
+)html";
+
+TEST(HtmlInBrowser, ReportKeepsItsTabRowsWholeAtNarrowWidthsAndInPrint) {
+    std::string chromium = Chromium();
+    if (chromium.empty())
+        GTEST_SKIP() << "no chromium on the PATH and SWTEST_CHROMIUM not set (apt-get install chromium)";
+    const std::string timeout = FindOnPath("timeout");
+    ASSERT_FALSE(timeout.empty()) << "timeout (coreutils) is needed to bound the browser";
+    swtest::TempDir dir;
+    const std::string document = dir.path() + "/report.sw";
+    swtest::ProcessResult composed = swtest::RunProcess(
+        {SWTEST_SWCOMPOSE, std::string(SWTEST_SOURCE_DIR) + "/examples/report.swsrc", "-o", document});
+    ASSERT_EQ(composed.exitStatus, 0) << composed.err;
+    const std::string html = dir.path() + "/report.html";
+    swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "--to", "html", "-o", html, document});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+
+    std::vector<std::string> narrow = BrowserCommand(timeout, chromium, dir);
+    narrow.push_back("--window-size=600,1400");
+    narrow.push_back("--dump-dom");
+    narrow.push_back("file://" + dir.Write("harness.html", kNarrowHarness));
+    swtest::ProcessResult measured = swtest::RunProcess(narrow);
+    ASSERT_EQ(measured.exitStatus, 0) << measured.Describe() << "\n" << measured.err;
+    std::map<std::string, std::string> m = Measurements(measured.out);
+    ASSERT_EQ(m.count("error"), 0u) << m["error"];
+    EXPECT_EQ(m["rows"], "9"); // the rows of both tables and the one after them
+    EXPECT_EQ(m["wrapped"], "0");
+    EXPECT_EQ(m["scrolls"], "true");
+
+    const std::string pdf = dir.path() + "/report.pdf";
+    std::vector<std::string> print = BrowserCommand(timeout, chromium, dir);
+    print.push_back("--no-pdf-header-footer");
+    print.push_back("--print-to-pdf=" + pdf);
+    print.push_back("file://" + html);
+    swtest::ProcessResult printed = swtest::RunProcess(print);
+    ASSERT_EQ(printed.exitStatus, 0) << printed.Describe() << "\n" << printed.err;
+
+    // The page in grey levels: the desk (#e6e6e6) would cover most of it.
+    const std::string pdftoppm = swtest::FindProgram("pdftoppm");
+    if (pdftoppm.empty())
+        GTEST_SKIP() << "poppler-utils is not installed: the printed page is not looked at";
+    swtest::ProcessResult pictured =
+        swtest::RunProcess({pdftoppm, "-r", "30", "-f", "1", "-l", "1", "-gray", pdf, dir.path() + "/page"});
+    ASSERT_EQ(pictured.exitStatus, 0) << pictured.err;
+    std::ifstream pgm(dir.path() + "/page-1.pgm", std::ios::binary);
+    std::string magic;
+    size_t width = 0, height = 0, depth = 0;
+    pgm >> magic >> width >> height >> depth;
+    pgm.get();
+    const std::string pixels((std::istreambuf_iterator<char>(pgm)), {});
+    ASSERT_EQ(magic, "P5");
+    ASSERT_EQ(pixels.size(), width * height);
+    size_t grey = 0;
+    for (const char pixel : pixels)
+        grey += static_cast<unsigned char>(pixel) >= 224 && static_cast<unsigned char>(pixel) <= 236;
+    EXPECT_LT(grey, pixels.size() / 100) << "of " << pixels.size() << " pixels";
+
+    // Each row's first and last cells print on one line.
+    auto words = swtest::WordBoxes(pdf);
+    for (const auto &[first, last] : {std::pair<const char *, const char *>{"Portsea", "41,204.50"},
+                                      {"Total", "94,283.25"}, {"Brass", "640"}, {"Sash", "85"}}) {
+        ASSERT_EQ(words.count(last), 1u) << last;
+        ASSERT_GE(words.count(first), 1u) << first;
+        EXPECT_NEAR(words.find(first)->second.yMin, words.find(last)->second.yMin, 1) << first << " ... " << last;
+    }
 }
 
 } // namespace

@@ -218,9 +218,9 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutSpecial(10);
              s.OutBreak(1, 0);
          },
-         "<p><span style=\"font-size:10pt\">p. <span class=\"field\" data-field=\"page\">#</span>"
-         "<span class=\"mark\" data-code=\"3\"></span><span class=\"field\" data-field=\"date\">[date]</span></span>"
-         "<span style=\"font-size:10pt\"><b><span class=\"field\" data-field=\"time\">[time]</span></b></span></p>\n"},
+         "<p><span style=\"font-size:10pt\">p. <span class=\"field\" data-field=\"page\">{page}</span>"
+         "<span class=\"mark\" data-code=\"3\"></span><span class=\"field\" data-field=\"date\">{date}</span></span>"
+         "<span style=\"font-size:10pt\"><b><span class=\"field\" data-field=\"time\">{time}</span></b></span></p>\n"},
         {"empty paragraphs keep a line; hard ends are marked",
          [](Sink &s) {
              s.OutBreak(1, 0);
@@ -277,14 +277,16 @@ TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
     });
     const std::string tab = "<span class=\"tab\">\t</span>";
     EXPECT_EQ(BodyOf(html),
-              "<p data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:72pt\">To:"
-              "</span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\">x</span>" + tab + "y</p>\n"
-              "<p data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
+              "<p class=\"row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
+              "style=\"min-width:72pt\">To:</span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\">x</span>" +
+              tab + "y</p>\n"
+              // The rows that carry on the paragraph take no first-line indent.
+              "<p class=\"line row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
               "style=\"min-width:216pt\">abcdefghijk</span>" + tab + "z</p>\n"
-              "<p data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:72pt\">"
-              "</span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\"></span>" + tab +
+              "<p class=\"line row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
+              "style=\"min-width:72pt\"></span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\"></span>" + tab +
               "<span class=\"cell\" style=\"min-width:7.2pt\"></span>" + tab + "w</p>\n"
-              "<p style=\"text-indent:36pt;\" data-tab-stops=\"-720 1440\"><span class=\"cell\" "
+              "<p class=\"row\" style=\"text-indent:36pt;\" data-tab-stops=\"-720 1440\"><span class=\"cell\" "
               "style=\"min-width:36pt\"><u>a</u></span>" + tab + "<u>b</u></p>\n");
     EXPECT_NE(html.find(".cell { display: inline-block;"), std::string::npos);
 }
@@ -311,16 +313,17 @@ TEST(HtmlSink, SetsCentredAndRightAlignedTabLinesAsBlocks) {
         tabbed("i", "j");
     });
     std::string body = BodyOf(html);
-    auto row = [](const char *stops, const char *width, const char *before, const char *after) {
-        return std::string("<p data-tab-stops=\"") + stops + "\"><span class=\"cell\" style=\"min-width:" + width +
-               "\">" + before + "</span><span class=\"tab\">\t</span>" + after + "</p>\n";
+    auto row = [](const char *classes, const char *stops, const char *width, const char *before, const char *after) {
+        return std::string("<p class=\"") + classes + "\" data-tab-stops=\"" + stops +
+               "\"><span class=\"cell\" style=\"min-width:" + width + "\">" + before +
+               "</span><span class=\"tab\">\t</span>" + after + "</p>\n";
     };
-    EXPECT_EQ(body, "<div class=\"tab-block centre\">\n" + row("1440", "72pt", "a", "b") +
-                        row("1440", "72pt", "cc", "dd") + "</div>\n<div class=\"tab-block centre\">\n" +
-                        row("2880", "144pt", "e", "f") +
-                        "</div>\n<p class=\"align-centre\" data-tab-stops=\"2880\">centred</p>\n"
-                        "<div class=\"tab-block right\">\n" + row("2880", "144pt", "g", "h") + "</div>\n" +
-                        "<p class=\"align-justify\" data-tab-stops=\"2880\"><span class=\"cell\" "
+    EXPECT_EQ(body, "<div class=\"tab-block centre\">\n" + row("row", "1440", "72pt", "a", "b") +
+                        row("line row", "1440", "72pt", "cc", "dd") + "</div>\n<div class=\"tab-block centre\">\n" +
+                        row("row", "2880", "144pt", "e", "f") +
+                        "</div>\n<p class=\"line align-centre\" data-tab-stops=\"2880\">centred</p>\n"
+                        "<div class=\"tab-block right\">\n" + row("row", "2880", "144pt", "g", "h") + "</div>\n" +
+                        "<p class=\"row align-justify\" data-tab-stops=\"2880\"><span class=\"cell\" "
                         "style=\"min-width:144pt\">i</span><span class=\"tab\">\t</span>j</p>\n");
 }
 
@@ -344,7 +347,7 @@ TEST(HtmlSink, ConvertsADocumentThroughTheFilterAlikeEveryTime) {
     EXPECT_EQ(swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml), html);
     EXPECT_NE(html.find(".f3 { font-family: \"Roman \\3c 12\\3e \", serif; }"), std::string::npos) << html;
     EXPECT_EQ(BodyOf(html),
-              "<div class=\"tab-block centre\">\n<p style=\"text-indent:36pt;line-height:24pt;\" "
+              "<div class=\"tab-block centre\">\n<p class=\"row\" style=\"text-indent:36pt;line-height:24pt;\" "
               "data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:36pt\">"
               "<span style=\"font-size:10pt\">To:</span></span><span class=\"tab\">\t</span>"
               "<span class=\"f3\" style=\"font-size:12pt\"><b><u>x&amp;y</u></b></span></p>\n</div>\n"

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -67,9 +68,15 @@ TEST(MarkdownSink, EscapesWhatMarkdownWouldReadAsMarkup) {
         const char *text;
         const char *markdown;
     } cases[] = {
-        {R"(\`*_{}[]<>()#+-.!|~&)", R"(\\\`\*\_\{\}\[\]\<\>\(\)\#\+\-\.\!\|\~\&)"},
+        // Inline markup is escaped wherever it stands; the rest only where
+        // it would open a block at a line's start.
+        {R"(\`*_{}[]<>()#+-.!|~&)", R"(\\\`\*\_{}\[\]\<>()#+-.!|~\&)"},
+        {"closing time. Aisles 1-4 (and 5).", "closing time. Aisles 1-4 (and 5)."},
         {"1. First", R"(1\. First)"},
         {"2) Second", R"(2\) Second)"},
+        {"123456789. Nine digits", R"(123456789\. Nine digits)"},
+        {"1234567890. Ten digits", "1234567890. Ten digits"},
+        {"1.5 litres", "1.5 litres"},
         {"- item", R"(\- item)"},
         {"+ item", R"(\+ item)"},
         {"* item", R"(\* item)"},
@@ -77,16 +84,16 @@ TEST(MarkdownSink, EscapesWhatMarkdownWouldReadAsMarkup) {
         {"> quote", R"(\> quote)"},
         {"===", R"(\===)"}, // a setext underline at the start of a line only
         {"a = b", "a = b"},
-        {"---", R"(\-\-\-)"},
+        {"---", R"(\---)"},
         {"```", R"(\`\`\`)"},
-        {"~~~", R"(\~\~\~)"},
-        {"&amp; &#42;", R"(\&amp; \&\#42;)"},
-        {"<div>", R"(\<div\>)"},
-        {"<http://x.org>", R"(\<http://x\.org\>)"},
-        {"[x](y) ![i](p)", R"(\[x\]\(y\) \!\[i\]\(p\))"},
-        {"a|b", R"(a\|b)"},
+        {"~~~", R"(\~~~)"},
+        {"&amp; &#42; A & B", R"(\&amp; \&#42; A & B)"},
+        {"<div>", R"(\<div>)"},
+        {"<http://x.org>", R"(\<http://x.org>)"},
+        {"[x](y) ![i](p)", R"(\[x\](y) !\[i\](p))"},
+        {"a|b", "a|b"},
         {"a_b_c", R"(a\_b\_c)"},
-        {"{page} \f", R"(\{page\} {page})"}, // text, then the field
+        {"{page} \f", "{page} {page}"}, // text, then the field: both read the same
         // Blanks at the ends of a line go; four spaces would make code.
         {"    code?", "code?"},
         {"\t x \t", "x"},
@@ -145,11 +152,11 @@ TEST(MarkdownSink, PlacesEmphasisSoThatItParses) {
          "a <strong>bold</strong> b"},
         {"inside a word", {{0, "a"}, {kBold, "b"}, {0, "c"}}, "a**b**c", "a<strong>b</strong>c"},
         // '*' next to punctuation inside a word neither opens nor closes.
-        {"punctuation inside a word", {{0, "a"}, {kBold, "(b)"}, {0, "c"}}, R"(a<strong>\(b\)</strong>c)",
+        {"punctuation inside a word", {{0, "a"}, {kBold, "(b)"}, {0, "c"}}, "a<strong>(b)</strong>c",
          "a<strong>(b)</strong>c"},
-        {"punctuation before a letter", {{kBold, "a."}, {0, "b"}}, R"(<strong>a\.</strong>b)",
+        {"punctuation before a letter", {{kBold, "a."}, {0, "b"}}, "<strong>a.</strong>b",
          "<strong>a.</strong>b"},
-        {"punctuation before a space", {{kBold, "a."}, {0, " b"}}, R"(**a\.** b)", "<strong>a.</strong> b"},
+        {"punctuation before a space", {{kBold, "a."}, {0, " b"}}, "**a.** b", "<strong>a.</strong> b"},
         // Delimiters back to back would make one run.
         {"bold then italic", {{kBold, "a"}, {kItalic, "b"}}, "**a**<em>b</em>", "<strong>a</strong><em>b</em>"},
         {"bold, both, bold", {{kBold, "a"}, {kBold | kItalic, "b"}, {kBold, "c"}},
@@ -158,13 +165,13 @@ TEST(MarkdownSink, PlacesEmphasisSoThatItParses) {
         {"underline", {{kUnderline, "u"}}, "<u>u</u>", "<u>u</u>"},
         {"super- and subscript", {{0, "x"}, {kSuper, "2"}, {0, " H"}, {kSub, "2"}, {0, "O"}},
          "x<sup>2</sup> H<sub>2</sub>O", "x<sup>2</sup> H<sub>2</sub>O"},
-        {"underlined bold", {{0, "a"}, {kUnderline | kBold, "(b)"}, {0, "c"}}, R"(a<u>**\(b\)**</u>c)",
+        {"underlined bold", {{0, "a"}, {kUnderline | kBold, "(b)"}, {0, "c"}}, "a<u>**(b)**</u>c",
          "a<u><strong>(b)</strong></u>c"},
         {"a tab inside", {{kBold, "a\tb"}}, "**a\tb**", "<strong>a b</strong>"},
         {"blanks alone take no emphasis", {{0, "a"}, {kBold, "\t "}, {0, "b"}}, "a\t b", "a b"},
         {"the ends of the line", {{kItalic, "  x  "}}, "*x*", "<em>x</em>"},
         {"a field", {{kBold, "\f"}}, "**{page}**", "<strong>{page}</strong>"},
-        {"a setext marker", {{kBold, "=x"}}, R"(**\=x**)", "<strong>=x</strong>"},
+        {"a setext marker behind emphasis", {{kBold, "=x"}}, "**=x**", "<strong>=x</strong>"},
         // cp437: 0x82 é is a letter; 0xC4 is a box-drawing symbol, which
         // readers disagree on; 0xFF is a no-break space.
         {"a letter of the code page", {{0, "x"}, {kBold, "caf\x82"}}, "x**caf\u00E9**",
@@ -191,35 +198,57 @@ struct LineSpec {
     int32_t alignment = SW_ALIGN_LEFT;
 };
 
-TEST(MarkdownSink, GroupsLinesIntoParagraphsWithHardLineBreaks) {
+TEST(MarkdownSink, ReflowsParagraphsOrKeepsTheirLines) {
     const struct {
         const char *label;
         std::vector<LineSpec> lines;
-        const char *markdown;
+        const char *reflowed;  // a line break inside a paragraph is a soft one
+        const char *keptLines; // --keep-lines: hard line breaks
     } cases[] = {
-        {"consecutive lines", {{"a"}, {"b"}, {"c"}}, "a\\\nb\\\nc\n"},
-        {"an empty line ends a paragraph", {{"a"}, {""}, {"b"}}, "a\n\nb\n"},
-        {"empty lines are not kept", {{""}, {""}, {"a"}, {""}, {""}, {"b"}, {""}}, "a\n\nb\n"},
-        {"blanks alone make an empty line", {{"a"}, {" \t "}, {"b"}}, "a\n\nb\n"},
-        {"a hard break ends a paragraph", {{"a", true}, {"b"}}, "a\n\nb\n"},
-        {"an empty hard line", {{"a"}, {"", true}, {"b"}}, "a\n\nb\n"},
-        // Markdown shows no alignment: a change of it is no paragraph end.
-        {"a change of alignment", {{"a"}, {"b", false, SW_ALIGN_CENTRE}}, "a\\\nb\n"},
-        {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\\\nx\n"},
-        {"nothing at all", {}, ""},
+        {"consecutive lines", {{"a"}, {"b"}, {"c"}}, "a\nb\nc\n", "a\\\nb\\\nc\n"},
+        {"an empty line ends a paragraph", {{"a"}, {""}, {"b"}}, "a\n\nb\n", "a\n\nb\n"},
+        {"empty lines are not kept", {{""}, {""}, {"a"}, {""}, {""}, {"b"}, {""}}, "a\n\nb\n", "a\n\nb\n"},
+        {"blanks alone make an empty line", {{"a"}, {" \t "}, {"b"}}, "a\n\nb\n", "a\n\nb\n"},
+        {"a hard break ends a paragraph", {{"a", true}, {"b"}}, "a\n\nb\n", "a\n\nb\n"},
+        {"an empty hard line", {{"a"}, {"", true}, {"b"}}, "a\n\nb\n", "a\n\nb\n"},
+        // Reflowed, a paragraph has one set of settings; kept lines show no alignment.
+        {"a change of alignment", {{"a"}, {"b", false, SW_ALIGN_CENTRE}}, "a\n\nb\n", "a\\\nb\n"},
+        // A row set with tabs keeps its breaks on both sides.
+        {"rows set with tabs", {{"x"}, {"a\tb"}, {"c\td"}, {"y"}}, "x\\\na\tb\\\nc\td\\\ny\n",
+         "x\\\na\tb\\\nc\td\\\ny\n"},
+        {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\nx\n", "back\\\\\\\nx\n"},
+        // Every source line starts afresh: what would open a block is escaped.
+        {"a line starting with a list marker", {{"the items"}, {"- one"}, {"2. two"}}, "the items\n\\- one\n2\\. two\n",
+         "the items\\\n\\- one\\\n2\\. two\n"},
+        {"nothing at all", {}, "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(MarkdownOfCalls([&](Sink &s) {
-                      for (const LineSpec &line : c.lines) {
-                          s.OutSetting(12, line.alignment, 0, 0);
-                          swtest::SendText(s, line.text);
-                          if (line.hardBreak)
-                              s.OutSpecial(4);
-                          s.OutBreak(1, 0);
-                      }
-                  }),
-                  c.markdown);
+        for (const bool keepLines : {false, true}) {
+            swhost::OutputOptions options;
+            options.keepLines = keepLines;
+            const std::string markdown = swtest::OutputOfCalls(
+                swhost::OutputFormat::kMarkdown,
+                [&](Sink &s) {
+                    for (const LineSpec &line : c.lines) {
+                        s.OutSetting(12, line.alignment, 0, 0);
+                        swtest::SendText(s, line.text);
+                        if (line.hardBreak)
+                            s.OutSpecial(4);
+                        s.OutBreak(1, 0);
+                    }
+                },
+                options);
+            EXPECT_EQ(markdown, keepLines ? c.keptLines : c.reflowed) << (keepLines ? "kept lines" : "reflowed");
+            // Either way a CommonMark reader finds the text and no other markup.
+            std::optional<std::string> plain = PandocReads(markdown, "plain");
+            if (plain) {
+                std::string text;
+                for (const LineSpec &line : c.lines)
+                    text += line.text + "\n";
+                EXPECT_EQ(swtest::WordsOf(*plain), swtest::WordsOf(text)) << markdown;
+            }
+        }
     }
     // A line of nothing but a mark is empty too.
     EXPECT_EQ(MarkdownOfCalls([](Sink &s) {
@@ -242,7 +271,44 @@ TEST(MarkdownSink, ACommonMarkReaderFindsEveryLineOfTheSample) {
     std::optional<std::string> plain = PandocReads(markdown, "plain");
     if (!plain)
         GTEST_SKIP() << "pandoc is not installed: the markdown is not read back";
-    EXPECT_EQ(swtest::NormalizedText(*plain), swtest::NormalizedText(swhost::TextOf(filter, bytes))) << markdown;
+    EXPECT_EQ(swtest::WordsOf(*plain), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
+}
+
+// cmark, CommonMark's reference renderer, reads every example as its text:
+// no markup but paragraphs, line breaks and the emphasis and tags written.
+TEST(MarkdownSink, TheReferenceRendererReadsEveryExampleAsItsText) {
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    for (const char *example : {"sample", "letter", "report", "codepage"}) {
+        SCOPED_TRACE(example);
+        std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/" + example + ".swsrc");
+        const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
+        const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+        const std::string markdown = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kMarkdown);
+        std::optional<swtest::ProcessResult> html = swtest::RunOnText("cmark", {"--unsafe"}, markdown); // inline HTML kept
+        if (!html)
+            GTEST_SKIP() << "cmark is not installed (apt-get install cmark)";
+        ASSERT_EQ(html->exitStatus, 0) << html->err;
+        std::string text;
+        std::set<std::string> elements;
+        for (size_t at = 0; at < html->out.size();) {
+            if (html->out[at] != '<') {
+                text += html->out[at++];
+                continue;
+            }
+            const size_t end = html->out.find('>', at);
+            std::string tag = html->out.substr(at + 1, end - at - 1);
+            elements.insert(tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" /", 1) - (tag[0] == '/' ? 1 : 0)));
+            at = end + 1;
+        }
+        for (const auto &[entity, character] :
+             {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
+            for (size_t at; (at = text.find(entity)) != std::string::npos;)
+                text.replace(at, entity.size(), character);
+        EXPECT_EQ(swtest::WordsOf(text), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
+        for (const std::string &element : elements)
+            EXPECT_TRUE(std::set<std::string>({"p", "br", "strong", "em", "u", "sup", "sub"}).count(element))
+                << element << " in\n" << html->out;
+    }
 }
 
 } // namespace

@@ -103,22 +103,25 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         swtest::SendText(s, " \t");
         s.OutBreak(1, 0);
     };
+    // The input's name is no title; a title is written only when asked for.
     swhost::OutputOptions options;
     options.input.name = "letters/my memo.sw";
+    options.title = "My memo";
     const std::string json = PandocOfCalls(calls, options);
     std::optional<swtest::ProcessResult> outline = swtest::RunPython(kOutline, json);
     if (!outline)
         GTEST_SKIP() << "python3 is not installed: the pandoc JSON is not read back";
     ASSERT_EQ(outline->exitStatus, 0) << outline->err << json;
+    // The first line holds a tab, a row: it keeps its break.
+    const std::string blocks = "Para(\"To:\" \"\\t\" \"All\" _ _ Strong(\"bold\") _ Strong(Emph(\"both\")) _ _ "
+                               "Span[.field field=page](\"{page}\") / Underline(\"u\") \"x\" Superscript(\"2\") \"H\" "
+                               "Subscript(\"2\") \"O\u00E9\u2401\\\"\\\\\")\n"
+                               "Div[align=center](Para(\"centred\" _ \"too\"))\n"
+                               "Div[align=justify](Para(\"justified\"))\n";
     EXPECT_EQ(outline->out, "api 1.22.2.1\n"
-                            "title = \"my\" _ \"memo.sw\"\n"
+                            "title = \"My\" _ \"memo\"\n"
                             "source-format = SmartWare II\n"
-                            "fonts = number: 1, name: Mono 10; number: 5, name: Roman \"12\"\n"
-                            "Para(\"To:\" \"\\t\" \"All\" _ _ Strong(\"bold\") _ Strong(Emph(\"both\")) _ _ "
-                            "Span[.field field=page](\"{page}\") / Underline(\"u\") \"x\" Superscript(\"2\") \"H\" "
-                            "Subscript(\"2\") \"O\u00E9\u2401\\\"\\\\\")\n"
-                            "Div[align=center](Para(\"centred\" / \"too\"))\n"
-                            "Div[align=justify](Para(\"justified\"))\n")
+                            "fonts = number: 1, name: Mono 10; number: 5, name: Roman \"12\"\n" + blocks)
         << json;
 
     // pandoc itself takes it as a document of its own version.
@@ -128,13 +131,21 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         EXPECT_NE(native->out.find("Superscript [ Str \"2\" ]"), std::string::npos) << native->out;
     }
 
-    // Standard input, or no name at all, gives no title.
-    for (const char *name : {"-", ""}) {
-        options.input.name = name;
-        outline = swtest::RunPython(kOutline, PandocOfCalls([](Sink &s) { swtest::SendText(s, "a"); }, options));
-        ASSERT_TRUE(outline);
-        EXPECT_EQ(outline->out, "api 1.22.2.1\nsource-format = \nfonts = \nPara(\"a\")\n") << name;
-    }
+    // No title asked for: none, whatever the input is called. API 1.23, for
+    // pandoc 3, has the same elements under its own version.
+    options.title.clear();
+    options.pandocApi = swhost::PandocApi::k1_23;
+    outline = swtest::RunPython(kOutline, PandocOfCalls(calls, options));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->out, "api 1.23.1\n"
+                            "source-format = SmartWare II\n"
+                            "fonts = number: 1, name: Mono 10; number: 5, name: Roman \"12\"\n" + blocks);
+
+    // --keep-lines: the lines of a paragraph keep their breaks.
+    options.keepLines = true;
+    outline = swtest::RunPython(kOutline, PandocOfCalls(calls, options));
+    ASSERT_TRUE(outline);
+    EXPECT_NE(outline->out.find("Div[align=center](Para(\"centred\" / \"too\"))"), std::string::npos) << outline->out;
 }
 
 TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
@@ -156,12 +167,9 @@ TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
 
     swtest::ProcessResult plain = swtest::RunProcess({pandoc, "-f", "docx", "-t", "plain", "--wrap=none", docx});
     ASSERT_EQ(plain.exitStatus, 0) << plain.err;
-    std::string text = swtest::NormalizedText(plain.out);
-    // The title, once the command line passes the input's name on.
-    if (text.rfind("sample.sw\n", 0) == 0)
-        text.erase(0, 10);
+    // The same words as the text, and no title the document does not hold.
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
-    EXPECT_EQ(text, swtest::NormalizedText(swhost::TextOf(filter, bytes)));
+    EXPECT_EQ(swtest::WordsOf(plain.out), swtest::WordsOf(swhost::TextOf(filter, bytes)));
 
     // The memo's bold heading, underlined subject and italic table head.
     swtest::ProcessResult native = swtest::RunProcess({pandoc, "-f", "docx", "-t", "native", docx});

@@ -111,7 +111,7 @@ TEST(EscapeTraceName, KeepsPrintableAsciiAndEscapesTheRest) {
 TEST(OutputFormat, ParsesKnownNamesOnly) {
     EXPECT_EQ(swhost::ParseOutputFormat("text"), swhost::OutputFormat::kText);
     EXPECT_EQ(swhost::ParseOutputFormat("trace"), swhost::OutputFormat::kTrace);
-    for (const char *unknown : {"", "Trace", "trace ", "docx"})
+    for (const char *unknown : {"", "Trace", "trace ", "rtf", "ODT"})
         EXPECT_FALSE(swhost::ParseOutputFormat(unknown).has_value()) << unknown;
     for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
         EXPECT_EQ(swhost::ParseOutputFormat(info.name), info.format) << info.name;

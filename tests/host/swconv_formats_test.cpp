@@ -18,20 +18,26 @@ TEST(SwconvFormats, WritesTheSampleInEachFormatTheSameWayEveryRun) {
     swtest::TempDir dir;
     const std::string sample = dir.Write("sample.sw", std::string(bytes.begin(), bytes.end()));
     const struct {
-        const char *name;
+        std::vector<std::string> options;
         const char *start;
     } formats[] = {
-        {"markdown", "**Harbour Street Supplies**   page {page}\\\n"},
-        {"json", "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n"},
-        {"pandoc", "{\"pandoc-api-version\":[1,22,2,1],"},
+        {{"markdown"}, "**Harbour Street Supplies**   page {page}\n"},
+        {{"markdown", "--keep-lines"}, "**Harbour Street Supplies**   page {page}\\\n"},
+        {{"json"}, "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n"},
+        {{"pandoc"}, "{\"pandoc-api-version\":[1,22,2,1],\"meta\":{\"source-format\""},
+        {{"pandoc", "--pandoc-api", "1.23", "--title", "Memo"},
+         "{\"pandoc-api-version\":[1,23,1],\"meta\":{\"title\":{\"t\":\"MetaInlines\",\"c\":[{\"t\":\"Str\",\"c\":\"Memo\"}]}"},
     };
     for (const auto &format : formats) {
-        SCOPED_TRACE(format.name);
-        swtest::ProcessResult first = swtest::RunProcess({SWTEST_SWCONV, "--to", format.name, sample});
+        std::vector<std::string> command = {SWTEST_SWCONV, "--to"};
+        command.insert(command.end(), format.options.begin(), format.options.end());
+        command.push_back(sample);
+        SCOPED_TRACE(format.options[0] + (format.options.size() > 1 ? " " + format.options[1] : ""));
+        swtest::ProcessResult first = swtest::RunProcess(command);
         EXPECT_EQ(first.exitStatus, 0) << first.err;
         EXPECT_EQ(first.err, "");
         EXPECT_EQ(first.out.rfind(format.start, 0), 0u) << first.out;
-        swtest::ProcessResult again = swtest::RunProcess({SWTEST_SWCONV, "--to", format.name, sample});
+        swtest::ProcessResult again = swtest::RunProcess(command);
         EXPECT_EQ(again.out, first.out);
     }
 }

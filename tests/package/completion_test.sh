@@ -30,7 +30,8 @@ expect() { # EXPECTED WORDS...: the offers, one a line
     printf 'completing "%s": expected\n%s\ngot\n%s\n' "$*" "$expected" "$got"; status=1
   fi
 }
-expect "$(printf '%s\n' --to)" swconv --t
+expect "$(printf '%s\n' --title --to)" swconv --t
+expect "$(printf '%s\n' 1.22 1.23)" swconv --pandoc-api 1.
 expect "$(printf '%s\n' html)" swconv -t h
 expect "$(printf '%s\n' html)" swconv --to h
 expect "$("$bin_dir/swconv" --list-output-formats | cut -d' ' -f1 | sort)" swconv --to ""

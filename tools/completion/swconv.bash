@@ -21,7 +21,11 @@ _swconv() {
             _filedir
             return
             ;;
-        -j | --jobs | --break-every | --break-value)
+        --pandoc-api)
+            COMPREPLY=($(compgen -W "1.22 1.23" -- "$cur"))
+            return
+            ;;
+        -j | --jobs | --break-every | --break-value | --title)
             return
             ;;
     esac

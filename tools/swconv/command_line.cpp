@@ -17,12 +17,20 @@ const char kHelpText[] =
     "to -o FILE, or with -O DIR to one file per document inside DIR.\n"
     "\n"
     "Output:\n"
-    "  -t, --to FORMAT         text (the default), html, markdown, json, pandoc or\n"
-    "                          trace; see --list-output-formats\n"
+    "  -t, --to FORMAT         text (the default), html, markdown, json, pandoc,\n"
+    "                          trace, and odt, docx, epub where built; see\n"
+    "                          --list-output-formats\n"
     "  -o, --output FILE       write to FILE (replaced only once complete)\n"
     "  -e, --encoding NAME     code page of bytes 0x80..0xFF: cp437 (the default),\n"
     "                          cp850, latin1 or raw; see --list-encodings\n"
     "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n"
+    "      --keep-lines        keep every line break of the document instead of\n"
+    "                          joining the lines of a paragraph (html, markdown,\n"
+    "                          pandoc, odt, docx, epub)\n"
+    "      --pandoc-api V      pandoc: the JSON API, 1.22 (the default; pandoc 2.x)\n"
+    "                          or 1.23 (pandoc 3.x)\n"
+    "      --title TEXT        a title for the outputs that carry one (none is\n"
+    "                          written otherwise; html names its page after FILE)\n"
     "\n"
     "Many documents:\n"
     "  -O, --output-dir DIR    convert every input into DIR, named after the input\n"
@@ -133,6 +141,7 @@ const Option kOptions[] = {
     {0, "revisit", false},       {0, "info", false},             {0, "list-output-formats", false},
     {0, "list-encodings", false}, {'h', "help", false},          {0, "version", false},
     {'0', "null", false},
+    {0, "keep-lines", false},    {0, "pandoc-api", true},        {0, "title", true},
 };
 
 const Option *FindLong(std::string_view name) {
@@ -214,6 +223,21 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             return false;
         }
         line->drive.breakValue = *breakValue;
+    } else if (name == "pandoc-api") {
+        if (value == "1.22") {
+            line->outputOptions.pandocApi = swhost::PandocApi::k1_22;
+        } else if (value == "1.23") {
+            line->outputOptions.pandocApi = swhost::PandocApi::k1_23;
+        } else {
+            *error = "--pandoc-api needs 1.22 (pandoc 2.x) or 1.23 (pandoc 3.x), not '" + std::string(value) + "'";
+            return false;
+        }
+    } else if (name == "title") {
+        if (!needsText("a text"))
+            return false;
+        line->outputOptions.title = value;
+    } else if (name == "keep-lines") {
+        line->outputOptions.keepLines = true;
     } else if (name == "expand-tabs") {
         line->outputOptions.expandTabs = true;
     } else if (name == "recursive") {

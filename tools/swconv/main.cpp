@@ -105,7 +105,13 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
 #else
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
-    if (!line.output.empty() && line.output != "-") {
+    // A zip package is binary: it goes to a file or a pipe, never to a terminal.
+    const bool toStandardOutput = line.output.empty() || line.output == "-";
+    if (toStandardOutput && swhost::FormatInfo(line.format).isPackage && isatty(STDOUT_FILENO))
+        return Fail(swconv::kExitUsage, std::string("the ") + swhost::FormatInfo(line.format).name +
+                                            " output is a zip package; name a file with -o or redirect standard "
+                                            "output");
+    if (!toStandardOutput) {
         try {
             file = swhost::CreateOutputFile(line.output);
         } catch (const swhost::OutputError &failure) {

@@ -12,16 +12,30 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace swhost {
 
-enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace };
+// kOdt, kDocx and kEpub are built only where their libraries are found
+// (OutputFormats() lists what this build has).
+enum class OutputFormat { kText, kHtml, kMarkdown, kJson, kPandoc, kTrace, kOdt, kDocx, kEpub };
+
+// The pandoc JSON API to write: 1.22 is read by pandoc 2.x (2.11 to 2.19,
+// Debian 12's 2.17), 1.23 by pandoc 3.x.
+enum class PandocApi { k1_22, k1_23 };
 
 struct OutputOptions {
     Encoding encoding = Encoding::kCp437;
     bool expandTabs = false; // text: tabs as spaces to the ruler's stops
+    // The outputs with paragraphs keep every line break instead of joining
+    // the lines of a paragraph (swhost/paragraphs.h).
+    bool keepLines = false;
+    PandocApi pandocApi = PandocApi::k1_22;
+    // A title for the outputs that can carry one; empty: none (html names
+    // its page after the input).
+    std::string title;
     // What outputs that describe their source show of it (json all of it,
     // pandoc and html the name).
     InputFacts input;
@@ -33,6 +47,7 @@ struct OutputFormatInfo {
     const char *extension;   // of output files named after their input, with the dot
     const char *description; // one line for --list-output-formats
     bool showsDigest;        // writes the input's SHA-256, so it must be known first
+    bool isPackage = false;  // a zip package (odt, docx, epub): binary, written whole at the end
 };
 
 // Every output format, text first.

@@ -28,6 +28,21 @@ const std::vector<FormatEntry> &FormatTable() {
           "pandoc's JSON document model, for pandoc -f json (docs/format-pandoc.md)", false},
          &MakePandocWriter},
         {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line", false}, nullptr},
+#ifdef SWHOST_HAVE_ODT
+        {{OutputFormat::kOdt, "odt", ".odt", "an OpenDocument text file with the document's layout (docs/format-odt.md)",
+          false, true},
+         &MakeOdtWriter},
+#endif
+#ifdef SWHOST_HAVE_DOCX
+        {{OutputFormat::kDocx, "docx", ".docx", "a Word document with the document's layout (docs/format-docx.md)",
+          false, true},
+         &MakeDocxWriter},
+#endif
+#ifdef SWHOST_HAVE_EPUB
+        {{OutputFormat::kEpub, "epub", ".epub", "an EPUB 3 book of the document's paragraphs (docs/format-epub.md)",
+          false, true},
+         &MakeEpubWriter},
+#endif
     };
     return table;
 }

@@ -118,47 +118,8 @@ std::string CssString(std::string_view utf8) {
     return out;
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The generic family that stands in for a printer font the browser lacks.
-// The printer's own faces, which the table names only by quality, and the
-// faces whose names say so are fixed pitch.
-const char *GenericFamily(std::string_view name) {
-    std::string lower = Lower(name);
-    if (lower == "standard" || lower == "draft" || lower == "quality")
-        return "monospace";
-    for (const char *word : {"mono", "courier", "fixed", "pica", "elite", "typewriter"})
-        if (lower.find(word) != std::string::npos)
-            return "monospace";
-    return "serif";
-}
-
-bool IsQualityName(std::string_view name) { return name == "standard" || name == "draft" || name == "quality"; }
-
-// What a field shows in the page: the browser cannot know the page number.
-const char *FieldShown(int32_t code) {
-    switch (code) {
-    case SW_SPECIAL_PAGE_NUMBER:
-        return "#";
-    case SW_SPECIAL_DATE:
-        return "[date]";
-    default:
-        return "[time]";
-    }
-}
-
-bool HasTab(const Line &line) {
-    for (const LineItem &item : line)
-        if (item.kind == ItemKind::kTab)
-            return true;
-    return false;
-}
+const char *GenericFamily(std::string_view name) { return IsFixedPitchName(name) ? "monospace" : "serif"; }
 
 bool SameStops(const std::vector<TabStop> &a, const std::vector<TabStop> &b) {
     if (a.size() != b.size())
@@ -172,7 +133,7 @@ bool SameStops(const std::vector<TabStop> &a, const std::vector<TabStop> &b) {
 // Centred and right-aligned lines with tabs are set as a block, so that the
 // columns of consecutive lines stay under each other; "" for other lines.
 const char *TabBlockAlignment(const Line &line) {
-    if (!HasTab(line))
+    if (!IsTabRow(line))
         return "";
     switch (line.style->alignment) {
     case SW_ALIGN_CENTRE:
@@ -213,9 +174,10 @@ const char *const kStyleSheet = R"css(html { background: #e6e6e6; }
 body { margin: 0; padding: 24px 12px; }
 .page { box-sizing: content-box; max-width: 540pt; margin: 0 auto; padding: 54pt;
   background: #fff; color: #111; box-shadow: 0 1px 6px rgba(0, 0, 0, 0.25);
-  font-family: monospace; font-size: 10pt; line-height: 12pt; }
+  font-family: monospace; font-size: 10pt; line-height: 12pt; overflow-x: auto; }
 @media (max-width: 700px) { .page { padding: 18pt; } }
 .page p { margin: 0; white-space: pre-wrap; overflow-wrap: break-word; }
+.page p.row { white-space: pre; overflow-wrap: normal; }
 .align-right { text-align: right; }
 .align-centre { text-align: center; }
 .align-justify { text-align: justify; }
@@ -227,18 +189,33 @@ body { margin: 0; padding: 24px 12px; }
 .tab { display: inline-block; width: 0; height: 0; overflow: hidden; }
 .field { background: #eceff6; border-bottom: 1px dotted #8890a0; }
 sup, sub { line-height: 0; }
+@page { margin: 0.5in; }
+@media print {
+  html { background: none; }
+  body { padding: 0; }
+  .page { max-width: none; margin: 0; padding: 0; box-shadow: none; overflow: visible; }
+  .page p.row, .tab-block { break-inside: avoid; }
+  .field { background: none; border-bottom: none; }
+}
 )css";
 
-class HtmlWriter final : public DocumentWriter {
+// Paragraphs as the grouper makes them: each a <p>, a line that keeps its
+// break (a row set with tabs) a <p> of its own that continues it.
+class HtmlWriter final : public ParagraphWriter {
 public:
-    HtmlWriter(std::ostream &out, const OutputOptions &options) : out_(out), inputName_(options.input.name) {}
+    HtmlWriter(std::ostream &out, const OutputOptions &options)
+        : out_(out), inputName_(options.input.name), title_(options.title) {}
 
     void Head(const DocumentHead &head) override;
-    void WriteLine(const Line &line) override;
+    void BeginParagraph(const Line &first) override;
+    void ParagraphLine(const Line &line, LineJoin join) override;
+    void EndParagraph() override;
+    void BlankLine(const Line &line) override;
     void End() override;
 
 private:
-    void OpenParagraph(const Line &line, bool inTabBlock);
+    void OpenLine(const Line &line, bool firstOfParagraph);
+    void CloseLine();
     void WriteItems(const Line &line);
     void RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const;
     void AddToRun(const CharStyle &style, std::string_view html);
@@ -247,14 +224,16 @@ private:
 
     OutputBuffer out_;
     std::string inputName_;
+    std::string title_;
     std::vector<FontEntry> fonts_;
 
     // The open tab block: its alignment ("" when none) and its first line's stops.
     std::string blockAlignment_;
     std::vector<TabStop> blockStops_;
 
-    // The paragraph being written: where the pen and the open cell stand,
-    // the cell's markup and the run of one character style within it.
+    // The line being written: where the pen and the open cell stand, the
+    // cell's markup and the run of one character style within it.
+    bool lineOpen_ = false;
     int64_t penTw_ = 0;
     int64_t cellStartTw_ = 0;
     std::string cell_;
@@ -264,11 +243,38 @@ private:
     std::string scratch_;
 };
 
+// --keep-lines: every line a paragraph of its own, blank lines included.
+class LinePerParagraph final : public DocumentWriter {
+public:
+    LinePerParagraph(std::ostream &out, const OutputOptions &options) : writer_(out, options) {}
+
+    void Head(const DocumentHead &head) override { writer_.Head(head); }
+    void WriteLine(const Line &line) override {
+        if (line.continued) {
+            writer_.ParagraphLine(line, LineJoin::kPart);
+        } else if (line.IsBlank()) {
+            writer_.BlankLine(line);
+            return;
+        } else {
+            writer_.BeginParagraph(line);
+            writer_.ParagraphLine(line, LineJoin::kFirst);
+        }
+        if (!line.continues)
+            writer_.EndParagraph();
+    }
+    void End() override { writer_.End(); }
+
+private:
+    HtmlWriter writer_;
+};
+
 void HtmlWriter::Head(const DocumentHead &head) {
     fonts_ = head.fonts;
     // The input's own name, not the folders it was found in.
     std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
-    std::string title = baseName.empty() || inputName_ == "-" ? head.formatName : NameAsText(baseName); // the user's name may be any bytes
+    std::string title = !title_.empty()                        ? NameAsText(title_)
+                        : baseName.empty() || inputName_ == "-" ? head.formatName
+                                                                : NameAsText(baseName); // the user's name may be any bytes
     if (title.empty())
         title = "document";
 
@@ -340,18 +346,34 @@ void HtmlWriter::AddToRun(const CharStyle &style, std::string_view html) {
     run_ += html;
 }
 
-void HtmlWriter::OpenParagraph(const Line &line, bool inTabBlock) {
+// A line that continues its paragraph (after a kept break) takes no
+// first-line indent; a row set with tabs does not wrap.
+void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
     const ParagraphStyle &style = *line.style;
+    const std::string alignment = TabBlockAlignment(line);
+    if (!blockAlignment_.empty() && (alignment != blockAlignment_ || !SameStops(style.tabStops, blockStops_)))
+        CloseBlock();
+    if (blockAlignment_.empty() && !alignment.empty()) {
+        out_ << "<div class=\"tab-block " << alignment << "\">\n";
+        blockAlignment_ = alignment;
+        blockStops_ = style.tabStops;
+    }
+    const bool inTabBlock = !blockAlignment_.empty();
+    const int32_t indentTw = firstOfParagraph ? style.indentTw : 0;
     std::vector<const char *> classes;
     if (line.empty() && !line.continues)
         classes.push_back("empty");
+    if (!firstOfParagraph)
+        classes.push_back("line");
+    if (IsTabRow(line))
+        classes.push_back("row");
     if (line.hardBreak)
         classes.push_back("hard");
     if (const char *alignment = AlignmentClass(style.alignment); alignment != nullptr && !inTabBlock)
         classes.push_back(alignment);
     std::string declarations;
-    if (style.indentTw != 0)
-        declarations += "text-indent:" + PointsOfTwips(style.indentTw) + ";";
+    if (indentTw != 0)
+        declarations += "text-indent:" + PointsOfTwips(indentTw) + ";";
     // A spacing of 0 (spacing byte 0) would stack the lines on each other:
     // it is set as single spacing.
     if (style.lineSpacingTw > 0 && style.lineSpacingTw != kSingleSpacingTw)
@@ -379,8 +401,17 @@ void HtmlWriter::OpenParagraph(const Line &line, bool inTabBlock) {
             out_ << " data-tab-kinds=\"" << kinds << "\"";
     }
     out_ << '>';
-    penTw_ = cellStartTw_ = style.indentTw;
+    penTw_ = cellStartTw_ = indentTw;
     cell_.clear();
+    lineOpen_ = true;
+}
+
+void HtmlWriter::CloseLine() {
+    if (!lineOpen_)
+        return;
+    out_ << cell_ << "</p>\n";
+    cell_.clear();
+    lineOpen_ = false;
 }
 
 // Text between tabs goes in cells that reach from one stop to the next, so
@@ -400,7 +431,8 @@ void HtmlWriter::WriteItems(const Line &line) {
             break;
         }
         case ItemKind::kField: {
-            const char *shown = FieldShown(item.code);
+            // As the other outputs show it; a static page cannot fill it in.
+            const std::string shown = FieldPlaceholder(item.code);
             AddToRun(item.style, "<span class=\"field\" data-field=\"" + FieldName(item.code) + "\">" + shown + "</span>");
             penTw_ += static_cast<int64_t>(CodePoints(shown)) * kColumnTw;
             break;
@@ -420,9 +452,10 @@ void HtmlWriter::WriteItems(const Line &line) {
         }
     }
     FlushRun();
-    if (line.continues) {
-        // A part of an overlong line: what is not yet in a cell goes out as
-        // it is, so nothing of the line waits in memory.
+    if (line.continues || !IsTabRow(line)) {
+        // A part of an overlong line, or a line that no tab follows in its
+        // <p>: what is not yet in a cell goes out as it is, so nothing of
+        // the line or the paragraph waits in memory.
         out_ << cell_;
         cell_.clear();
         cellStartTw_ = penTw_;
@@ -435,27 +468,38 @@ void HtmlWriter::CloseBlock() {
     blockAlignment_.clear();
 }
 
-void HtmlWriter::WriteLine(const Line &line) {
-    if (!line.continued) {
-        const std::string alignment = TabBlockAlignment(line);
-        if (!blockAlignment_.empty() && (alignment != blockAlignment_ || !SameStops(line.style->tabStops, blockStops_)))
-            CloseBlock();
-        if (blockAlignment_.empty() && !alignment.empty()) {
-            out_ << "<div class=\"tab-block " << alignment << "\">\n";
-            blockAlignment_ = alignment;
-            blockStops_ = line.style->tabStops;
-        }
-        OpenParagraph(line, !blockAlignment_.empty());
-        if (line.empty() && !line.continues) {
-            out_ << "<br></p>\n";
-            return;
-        }
+void HtmlWriter::BeginParagraph(const Line &) {}
+
+void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
+    switch (join) {
+    case LineJoin::kFirst:
+        OpenLine(line, true);
+        break;
+    case LineJoin::kLineBreak:
+        CloseLine();
+        OpenLine(line, false);
+        break;
+    case LineJoin::kSpace:
+        AddToRun(line.empty() ? runStyle_ : line.items[0].style, " ");
+        break;
+    case LineJoin::kDirect:
+    case LineJoin::kPart:
+        break;
     }
     WriteItems(line);
-    if (!line.continues) {
-        out_ << cell_ << "</p>\n";
-        cell_.clear();
+}
+
+void HtmlWriter::EndParagraph() { CloseLine(); }
+
+void HtmlWriter::BlankLine(const Line &line) {
+    OpenLine(line, true);
+    if (!line.empty()) {
+        WriteItems(line);
+        CloseLine();
+        return;
     }
+    out_ << "<br></p>\n";
+    lineOpen_ = false;
 }
 
 void HtmlWriter::End() {
@@ -467,7 +511,9 @@ void HtmlWriter::End() {
 } // namespace
 
 std::unique_ptr<DocumentWriter> MakeHtmlWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<HtmlWriter>(out, options);
+    if (options.keepLines)
+        return std::make_unique<LinePerParagraph>(out, options);
+    return std::make_unique<GroupedWriter<HtmlWriter>>(ParagraphRule{}, out, options);
 }
 
 } // namespace swhost

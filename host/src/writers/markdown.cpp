@@ -20,28 +20,58 @@ constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(S
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Characters with a meaning somewhere in CommonMark (and the tables and
-// strikethrough of its common extensions) get a backslash wherever they stand.
+// Characters that make inline markup wherever they stand: code spans,
+// emphasis, links and images, inline HTML and autolinks, escapes.
 bool NeedsEscape(char c) {
     switch (c) {
-    case '\\': case '`': case '*': case '_': case '{': case '}': case '[': case ']': case '<': case '>':
-    case '(': case ')': case '#': case '+': case '-': case '.': case '!': case '|': case '~': case '&':
+    case '\\': case '`': case '*': case '_': case '[': case ']': case '<':
         return true;
     default:
         return false;
     }
 }
 
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The text with a backslash before every character of inline markup, and
+// before an '&' that could start an entity ("&amp;", "&#42;"). An '&' at the
+// end of the text is escaped too: the text after it is not known here.
 void AppendEscaped(std::string &out, std::string_view text) {
     size_t run = 0;
     for (size_t at = 0; at < text.size(); ++at) {
-        if (!NeedsEscape(text[at]))
+        const char c = text[at];
+        const bool entityStart = c == '&' && (at + 1 == text.size() || text[at + 1] == '#' || IsAsciiAlnum(text[at + 1]));
+        if (!entityStart && !NeedsEscape(c))
             continue;
         out.append(text.data() + run, at - run);
         out += '\\';
         run = at;
     }
     out.append(text.data() + run, text.size() - run);
+}
+
+// Where a source line starts with plain text, what would open a block there
+// gets a backslash: a list item ("-", "+", "1." or "1)"), a heading ("#"), a
+// quote (">"), a setext underline ("=", "-") or a code fence ("~~~"; "```"
+// is escaped already). Returns the offset at which to insert it, or npos.
+size_t BlockStartEscapeAt(std::string_view core) {
+    if (core.empty())
+        return std::string_view::npos;
+    switch (core[0]) {
+    case '-': case '+': case '#': case '>': case '=': case '~':
+        return 0;
+    default:
+        break;
+    }
+    // An ordered list marker is at most nine digits.
+    size_t digits = 0;
+    while (digits < core.size() && digits < 10 && core[digits] >= '0' && core[digits] <= '9')
+        ++digits;
+    const size_t after = digits + 1; // a marker stands before a blank or at the end
+    if (digits > 0 && digits <= 9 && digits < core.size() && (core[digits] == '.' || core[digits] == ')') &&
+        (after == core.size() || IsBlank(core[after])))
+        return digits;
+    return std::string_view::npos;
 }
 
 // What a delimiter run of '*' sees on either side: CommonMark lets it open
@@ -135,10 +165,19 @@ public:
             out_.Put('\n');
         anyParagraph_ = true;
     }
-    void ParagraphLine(const Line &line, bool firstOfParagraph) override {
-        // A backslash at the end of a line is a hard line break.
-        if (!firstOfParagraph && !line.continued)
+    void ParagraphLine(const Line &line, LineJoin join) override {
+        switch (join) {
+        case LineJoin::kLineBreak: // a backslash at the end of a line is a hard line break
             out_ << "\\\n";
+            break;
+        case LineJoin::kSpace: // a line ending inside a paragraph reads as a space
+        case LineJoin::kDirect:
+            out_.Put('\n');
+            break;
+        case LineJoin::kFirst:
+        case LineJoin::kPart:
+            break;
+        }
         RenderLine(line);
         out_.Write(line_);
     }
@@ -237,8 +276,7 @@ void MarkdownWriter::RenderLine(const Line &line) {
             continue;
         }
         const std::string &core = segment.core;
-        // "===" at the start of a line would underline the line before it.
-        const bool escapeFirst = out.empty() && !line.continued && core[0] == '=';
+        const bool startsSourceLine = out.empty() && !line.continued;
 
         const bool underline = segment.attributes & AttributeBit(SW_ATTR_UNDERLINE);
         const bool superscript = segment.attributes & AttributeBit(SW_ATTR_SUPERSCRIPT);
@@ -284,9 +322,16 @@ void MarkdownWriter::RenderLine(const Line &line) {
             if (italic)
                 out += "<em>";
         }
-        if (escapeFirst)
+        // Behind markup a line no longer starts with the text.
+        const size_t escapeAt =
+            startsSourceLine && segment.attributes == 0 ? BlockStartEscapeAt(core) : std::string::npos;
+        if (escapeAt == std::string::npos) {
+            out += core;
+        } else {
+            out.append(core, 0, escapeAt);
             out += '\\';
-        out += core;
+            out.append(core, escapeAt, std::string::npos);
+        }
         if (delimiters) {
             out += run;
         } else {
@@ -308,9 +353,9 @@ void MarkdownWriter::RenderLine(const Line &line) {
 
 } // namespace
 
-std::unique_ptr<DocumentWriter> MakeMarkdownWriter(std::ostream &out, const OutputOptions &) {
-    // Markdown shows no alignment, so a change of it makes no paragraph.
-    return std::make_unique<GroupedWriter<MarkdownWriter>>(false, out);
+std::unique_ptr<DocumentWriter> MakeMarkdownWriter(std::ostream &out, const OutputOptions &options) {
+    // Markdown shows no alignment, so with kept lines a change of it makes no paragraph.
+    return std::make_unique<GroupedWriter<MarkdownWriter>>(ParagraphRule{options.keepLines, false}, out);
 }
 
 } // namespace swhost

@@ -13,10 +13,11 @@ namespace swhost {
 
 namespace {
 
-// The API version of the pandoc JSON this output writes: that of Debian's
-// pandoc 2.17 (pandoc-types 1.22.2.1). pandoc refuses JSON whose version
-// differs from its own in the first two numbers.
-constexpr const char *kApiVersion = "[1,22,2,1]";
+// The API versions of the pandoc JSON this output writes: 1.22 is that of
+// pandoc 2.11 to 2.19 (Debian 12's 2.17 has pandoc-types 1.22.2.1), 1.23 that
+// of pandoc 3. pandoc refuses JSON whose version differs from its own in the
+// first two numbers; the elements written here mean the same in both.
+const char *ApiVersion(PandocApi api) { return api == PandocApi::k1_23 ? "[1,23,1]" : "[1,22,2,1]"; }
 
 // The attributes pandoc has an element for, in the order they nest from
 // the outside in; any other code is left out.
@@ -43,11 +44,12 @@ struct Inline {
 
 class PandocWriter final : public ParagraphWriter {
 public:
-    PandocWriter(std::ostream &out, const OutputOptions &options) : out_(out), inputName_(options.input.name) {}
+    PandocWriter(std::ostream &out, const OutputOptions &options)
+        : out_(out), api_(options.pandocApi), title_(options.title) {}
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
-    void ParagraphLine(const Line &line, bool firstOfParagraph) override;
+    void ParagraphLine(const Line &line, LineJoin join) override;
     void EndParagraph() override;
     void End() override;
 
@@ -62,7 +64,8 @@ private:
     void WriteRun(AttributeSet attributes);
 
     OutputBuffer out_;
-    std::string inputName_;
+    PandocApi api_;
+    std::string title_;
     bool anyBlock_ = false;
     bool aligned_ = false;        // the open paragraph sits in an alignment Div
     bool listHasElements_ = false; // the innermost open list holds an element
@@ -146,10 +149,10 @@ void PandocWriter::WriteRun(AttributeSet attributes) {
 }
 
 void PandocWriter::Head(const DocumentHead &head) {
-    out_ << "{\"pandoc-api-version\":" << kApiVersion << ",\"meta\":{";
-    // The title is the input's file name, without its folders.
-    const std::string title = inputName_.substr(inputName_.find_last_of('/') + 1);
-    if (!title.empty() && inputName_ != "-") {
+    out_ << "{\"pandoc-api-version\":" << ApiVersion(api_) << ",\"meta\":{";
+    // The document holds no title; only one asked for is written.
+    if (!title_.empty()) {
+        const std::string title = ValidUtf8(title_);
         out_ << "\"title\":{\"t\":\"MetaInlines\",\"c\":[";
         listHasElements_ = false;
         AppendWords(run_, title);
@@ -187,9 +190,13 @@ void PandocWriter::BeginParagraph(const Line &first) {
     listHasElements_ = false;
 }
 
-void PandocWriter::ParagraphLine(const Line &line, bool firstOfParagraph) {
-    if (!firstOfParagraph && !line.continued && listHasElements_)
-        WriteInline({Inline::kLineBreak, {}, 0});
+void PandocWriter::ParagraphLine(const Line &line, LineJoin join) {
+    if (listHasElements_) {
+        if (join == LineJoin::kLineBreak)
+            WriteInline({Inline::kLineBreak, {}, 0});
+        else if (join == LineJoin::kSpace)
+            WriteInline({Inline::kSpace, {}, 0});
+    }
     AttributeSet runAttributes = 0;
     for (const LineItem &item : line) {
         if (item.kind == ItemKind::kMark)
@@ -230,7 +237,8 @@ void PandocWriter::End() {
 } // namespace
 
 std::unique_ptr<DocumentWriter> MakePandocWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<GroupedWriter<PandocWriter>>(true, out, options);
+    // A paragraph here has one alignment, so with kept lines a change of it starts one.
+    return std::make_unique<GroupedWriter<PandocWriter>>(ParagraphRule{options.keepLines, true}, out, options);
 }
 
 } // namespace swhost

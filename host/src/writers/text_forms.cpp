@@ -111,4 +111,19 @@ void WriteJsonString(OutputBuffer &out, std::string_view text) {
     out.Put('"');
 }
 
+bool IsQualityName(std::string_view name) { return name == "standard" || name == "draft" || name == "quality"; }
+
+bool IsFixedPitchName(std::string_view name) {
+    std::string lower(name);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (IsQualityName(lower))
+        return true;
+    for (const char *word : {"mono", "courier", "fixed", "pica", "elite", "typewriter"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace swhost

@@ -16,6 +16,12 @@ namespace swhost {
 
 class OutputBuffer;
 
+// The printer's own faces, which the font table names only by quality
+// ("standard", "draft", "quality"), and the names that say fixed pitch
+// ("Courier 10", "Letter Gothic Mono"): these two are fixed-pitch faces.
+bool IsQualityName(std::string_view name);
+bool IsFixedPitchName(std::string_view name);
+
 // `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 // A file name as document text shows it: UTF-8, a byte that is not part of

@@ -18,14 +18,23 @@ std::unique_ptr<DocumentWriter> MakeHtmlWriter(std::ostream &out, const OutputOp
 std::unique_ptr<DocumentWriter> MakeMarkdownWriter(std::ostream &out, const OutputOptions &options);
 std::unique_ptr<DocumentWriter> MakeJsonWriter(std::ostream &out, const OutputOptions &options);
 std::unique_ptr<DocumentWriter> MakePandocWriter(std::ostream &out, const OutputOptions &options);
+#ifdef SWHOST_HAVE_ODT
+std::unique_ptr<DocumentWriter> MakeOdtWriter(std::ostream &out, const OutputOptions &options);
+#endif
+#ifdef SWHOST_HAVE_DOCX
+std::unique_ptr<DocumentWriter> MakeDocxWriter(std::ostream &out, const OutputOptions &options);
+#endif
+#ifdef SWHOST_HAVE_EPUB
+std::unique_ptr<DocumentWriter> MakeEpubWriter(std::ostream &out, const OutputOptions &options);
+#endif
 
 // A writer of paragraphs behind the grouper that makes them.
 template <class Writer>
 class GroupedWriter final : public DocumentWriter {
 public:
     template <class... Args>
-    explicit GroupedWriter(bool byAlignment, Args &&...args)
-        : writer_(std::forward<Args>(args)...), grouper_(writer_, byAlignment) {}
+    explicit GroupedWriter(ParagraphRule rule, Args &&...args)
+        : writer_(std::forward<Args>(args)...), grouper_(writer_, rule) {}
 
     void Head(const DocumentHead &head) override { grouper_.Head(head); }
     void WriteLine(const Line &line) override { grouper_.WriteLine(line); }

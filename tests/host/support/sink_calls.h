@@ -41,6 +41,23 @@ inline std::string OutputOfCalls(swhost::OutputFormat format, const std::functio
     return out.str();
 }
 
+// The words of a text with one space between them, however the text was
+// broken into lines and paragraphs: text to compare across reflowing.
+inline std::string WordsOf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 // Runs of blanks as one space, no blanks at the ends of lines, no empty
 // lines: text to compare whatever a converter did with spacing.
 inline std::string NormalizedText(std::string_view text) {

@@ -1,0 +1,380 @@
+// The word-processor formats read back by their real consumers: LibreOffice
+// opens every example's .odt and .docx and gives back the reflowed text,
+// pandoc reads the .docx, Python's zip and XML readers find the layout in
+// the packages, and the PDF that LibreOffice prints has the tables in
+// columns and the letterhead at its stop.
+#include "document_source.h"
+#include "external_tools.h"
+#include "pdf_words.h"
+#include "process.h"
+#include "sink_calls.h"
+#include "temp_dir.h"
+
+#include <swhost/convert.h>
+#include <swhost/host_file.h>
+#include <swhost/paragraphs.h>
+#include <swhost/writers.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+const char *const kExamples[] = {"sample", "letter", "report", "codepage", "long"};
+
+bool Built(const char *format) { return swhost::ParseOutputFormat(format).has_value(); }
+
+std::vector<uint8_t> ExampleBytes(const std::string &name) {
+    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/" + name + ".swsrc");
+    const std::string text((std::istreambuf_iterator<char>(source)), {});
+    return swdoc::ComposeDocument(text).Build();
+}
+
+// The document as the reflow rule makes it, as plain text: a paragraph a
+// line, a kept break a new line, a blank line an empty one.
+class ReflowedText final : public swhost::ParagraphWriter {
+public:
+    void Head(const swhost::DocumentHead &) override {}
+    void BeginParagraph(const swhost::Line &) override {}
+    void ParagraphLine(const swhost::Line &line, swhost::LineJoin join) override {
+        if (join == swhost::LineJoin::kLineBreak)
+            text += '\n';
+        else if (join == swhost::LineJoin::kSpace)
+            text += ' ';
+        for (const swhost::LineItem &item : line) {
+            if (item.kind == swhost::ItemKind::kText)
+                text += line.TextOf(item);
+            else if (item.kind == swhost::ItemKind::kTab)
+                text += '\t';
+            else if (item.kind == swhost::ItemKind::kField)
+                text += swhost::FieldPlaceholder(item.code);
+        }
+    }
+    void EndParagraph() override { text += '\n'; }
+    void BlankLine(const swhost::Line &) override { text += '\n'; }
+    void End() override {}
+    std::string text;
+};
+
+std::string ReflowedTextOf(const swhost::FilterLibrary &filter, std::vector<uint8_t> bytes) {
+    ReflowedText reflowed;
+    swhost::ParagraphGrouper grouper(reflowed, {});
+    swhost::LineAssembler assembler(swhost::Encoding::kCp437, grouper);
+    swhost::MemoryHostFile file(std::move(bytes));
+    file.KeepLog(false);
+    EXPECT_TRUE(swhost::Drive(filter, file.get(), assembler).ok());
+    return reflowed.text;
+}
+
+// `shown` is `expected` with each field placeholder standing for what a
+// word processor fills in: digits for the page, a date, a time.
+bool MatchesWithFields(const std::string &shown, const std::string &expected) {
+    const std::map<std::string, std::string> fields = {
+        {"{page}", "0123456789"}, {"{date}", "0123456789/.-"}, {"{time}", "0123456789:"}};
+    size_t at = 0;
+    for (size_t i = 0; i < expected.size();) {
+        bool field = false;
+        for (const auto &[placeholder, characters] : fields) {
+            if (expected.compare(i, placeholder.size(), placeholder) != 0)
+                continue;
+            const size_t end = shown.find_first_not_of(characters, at);
+            if (end == at)
+                return false;
+            at = end == std::string::npos ? shown.size() : end;
+            i += placeholder.size();
+            field = true;
+            break;
+        }
+        if (field)
+            continue;
+        if (at >= shown.size() || shown[at] != expected[i])
+            return false;
+        ++at;
+        ++i;
+    }
+    return at == shown.size();
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Every example in odt and docx, converted once for the whole suite, and
+// what LibreOffice makes of them (a fresh profile of its own, so that runs
+// side by side do not meet).
+class WordProcessorFormats : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new swtest::TempDir;
+        soffice_ = swtest::FindProgram("soffice");
+        for (const char *format : {"odt", "docx", "epub"}) {
+            if (!Built(format))
+                continue;
+            for (const char *example : kExamples) {
+                const std::vector<uint8_t> bytes = ExampleBytes(example);
+                const std::string input = dir_->Write(std::string(example) + ".sw", std::string(bytes.begin(), bytes.end()));
+                const std::string output = dir_->path() + "/" + format + "/" + example + "." + format;
+                dir_->Write(std::string(format) + "/.keep", "");
+                swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "-t", format, "-o", output, input});
+                EXPECT_EQ(converted.exitStatus, 0) << converted.err;
+            }
+            if (soffice_.empty() || std::string(format) == "epub")
+                continue;
+            for (const char *target : {"txt:Text", "pdf"}) {
+                std::vector<std::string> command = {soffice_,
+                                                    "-env:UserInstallation=file://" + dir_->path() + "/profile",
+                                                    "--headless", "--convert-to", target, "--outdir",
+                                                    dir_->path() + "/" + format};
+                for (const char *example : kExamples)
+                    if (std::string(target) == "txt:Text" || std::string(example) == "report" ||
+                        std::string(example) == "letter")
+                        command.push_back(dir_->path() + "/" + format + "/" + example + "." + format);
+                swtest::ProcessResult run = swtest::RunProcess(command);
+                EXPECT_EQ(run.exitStatus, 0) << run.Describe() << run.err;
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!Built("odt") || !Built("docx"))
+            GTEST_SKIP() << "odt and docx are not built into this host (libodfgen, libzip)";
+    }
+    static std::string PathOf(const std::string &format, const std::string &example, const std::string &extension) {
+        return dir_->path() + "/" + format + "/" + example + "." + extension;
+    }
+
+    static swtest::TempDir *dir_;
+    static std::string soffice_;
+};
+
+swtest::TempDir *WordProcessorFormats::dir_ = nullptr;
+std::string WordProcessorFormats::soffice_;
+
+TEST_F(WordProcessorFormats, LibreOfficeReadsTheReflowedTextOfEveryExample) {
+    if (soffice_.empty())
+        GTEST_SKIP() << "LibreOffice is not installed (apt-get install libreoffice-writer-nogui)";
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    for (const char *example : kExamples) {
+        const std::string expected = ReflowedTextOf(filter, ExampleBytes(example));
+        for (const char *format : {"odt", "docx"}) {
+            SCOPED_TRACE(std::string(example) + "." + format);
+            std::string shown = ReadFile(PathOf(format, example, "txt"));
+            ASSERT_FALSE(shown.empty());
+            if (shown.rfind("\xEF\xBB\xBF", 0) == 0) // the byte order mark of LibreOffice's text
+                shown.erase(0, 3);
+            EXPECT_TRUE(MatchesWithFields(shown, expected)) << "LibreOffice:\n" << shown << "\nswconv:\n" << expected;
+        }
+    }
+}
+
+TEST_F(WordProcessorFormats, PandocReadsTheDocxToTheSameWords) {
+    const std::string pandoc = swtest::FindProgram("pandoc");
+    if (pandoc.empty())
+        GTEST_SKIP() << "pandoc is not installed";
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    for (const char *example : kExamples) {
+        SCOPED_TRACE(example);
+        swtest::ProcessResult html =
+            swtest::RunProcess({pandoc, "-f", "docx", "-t", "html", "--wrap=none", PathOf("docx", example, "docx")});
+        ASSERT_EQ(html.exitStatus, 0) << html.err;
+        // Its text, without the tags (its plain text would turn superscript
+        // figures into other characters).
+        std::string words;
+        bool inTag = false;
+        for (const char c : html.out) {
+            inTag = c == '<' || (inTag && c != '>');
+            if (!inTag && c != '>')
+                words += c;
+        }
+        for (const auto &[entity, character] : {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"},
+                                                {"&gt;", ">"}, {"&quot;", "\""}})
+            for (size_t at; (at = words.find(entity)) != std::string::npos;)
+                words.replace(at, entity.size(), character);
+        // pandoc's reader leaves out the fields, which LibreOffice shows.
+        std::string expected = ReflowedTextOf(filter, ExampleBytes(example));
+        for (const char *field : {"{page}", "{date}", "{time}"})
+            for (size_t at; (at = expected.find(field)) != std::string::npos;)
+                expected.replace(at, 6, " ");
+        EXPECT_EQ(swtest::WordsOf(words), swtest::WordsOf(expected));
+    }
+}
+
+// The layout as Python's zip and XML readers find it in a package, in one
+// vocabulary for both formats: twips, half points, field kinds.
+const char kLayout[] = R"py(
+import sys, zipfile, xml.etree.ElementTree as ET
+path = open(sys.argv[1]).read().strip() # RunPython hands its input over as a file
+package = zipfile.ZipFile(path)
+facts = set()
+def twips(length):
+    assert length.endswith('in'), length
+    return round(float(length[:-2]) * 1440)
+if path.endswith('.odt'):
+    first = package.infolist()[0]
+    assert first.filename == 'mimetype' and first.compress_type == zipfile.ZIP_STORED
+    assert package.read('mimetype') == b'application/vnd.oasis.opendocument.text'
+    ET.fromstring(package.read('META-INF/manifest.xml'))
+    ns = {'style': 'urn:oasis:names:tc:opendocument:xmlns:style:1.0',
+          'fo': 'urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0',
+          'text': 'urn:oasis:names:tc:opendocument:xmlns:text:1.0'}
+    q = lambda name: '{%s}%s' % (ns[name.split(':')[0]], name.split(':')[1])
+    content = ET.fromstring(package.read('content.xml'))
+    used = {p.get(q('text:style-name')) for p in content.iter(q('text:p'))}
+    pitch = {f.get(q('style:name')): f.get(q('style:font-pitch')) for f in content.iter(q('style:font-face'))}
+    align = {'start': 'left', 'end': 'right', 'center': 'centre', 'justify': 'justify'}
+    for style in content.iter(q('style:style')):
+        if style.get(q('style:family')) == 'paragraph' and style.get(q('style:name')) in used:
+            props = style.find(q('style:paragraph-properties'))
+            facts.add('align ' + align[props.get(q('fo:text-align'))])
+            facts.add('indent %d' % twips(props.get(q('fo:text-indent'))))
+            facts.add('spacing %d' % round(float(props.get(q('fo:line-height')).rstrip('%')) * 240 / 100))
+            for stop in props.iter(q('style:tab-stop')):
+                kind = 'decimal' if stop.get(q('style:type')) == 'char' and stop.get(q('style:char')) == '.' else stop.get(q('style:type'))
+                facts.add('tab %d %s' % (twips(stop.get(q('style:position'))), kind))
+        if style.get(q('style:family')) == 'text':
+            props = style.find(q('style:text-properties'))
+            name = props.get(q('style:font-name'))
+            facts.add('font %s%s' % (name, ' fixed' if pitch.get(name) == 'fixed' else ''))
+            facts.add('size %d' % round(float(props.get(q('fo:font-size')).rstrip('pt')) * 2))
+    for kind, element in (('page', 'page-number'), ('date', 'date'), ('time', 'time')):
+        if list(content.iter(q('text:' + element))):
+            facts.add('field ' + kind)
+else:
+    for part in ('[Content_Types].xml', '_rels/.rels', 'word/_rels/document.xml.rels', 'word/styles.xml', 'word/fontTable.xml'):
+        ET.fromstring(package.read(part))
+    w = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+    document = ET.fromstring(package.read('word/document.xml'))
+    fonts = ET.fromstring(package.read('word/fontTable.xml'))
+    pitch = {f.get(w + 'name'): f.find(w + 'pitch').get(w + 'val') for f in fonts.iter(w + 'font')}
+    align = {'left': 'left', 'right': 'right', 'center': 'centre', 'both': 'justify'}
+    for p in document.iter(w + 'p'):
+        props = p.find(w + 'pPr')
+        facts.add('align ' + align[props.find(w + 'jc').get(w + 'val')])
+        ind = props.find(w + 'ind')
+        indent = 0 if ind is None else int(ind.get(w + 'firstLine') or '0') - int(ind.get(w + 'hanging') or '0')
+        facts.add('indent %d' % indent)
+        facts.add('spacing %s' % props.find(w + 'spacing').get(w + 'line'))
+        for stop in props.iter(w + 'tab'):
+            facts.add('tab %s %s' % (stop.get(w + 'pos'), stop.get(w + 'val')))
+    for r in document.iter(w + 'r'):
+        props = r.find(w + 'rPr')
+        name = props.find(w + 'rFonts').get(w + 'ascii')
+        facts.add('font %s%s' % (name, ' fixed' if pitch.get(name) == 'fixed' else ''))
+        facts.add('size %s' % props.find(w + 'sz').get(w + 'val'))
+    for field in document.iter(w + 'fldSimple'):
+        facts.add('field ' + {'PAGE': 'page', 'DATE': 'date', 'TIME': 'time'}[field.get(w + 'instr').strip()])
+for fact in sorted(facts):
+    print(fact)
+)py";
+
+TEST_F(WordProcessorFormats, ThePackagesCarryTheRulersAlignmentsIndentsFontsSizesAndFields) {
+    const struct {
+        const char *example;
+        std::vector<std::string> facts;
+    } cases[] = {
+        // The ruler of table 1: a left stop at 2880 twips from the margin and
+        // two stops of the second kind (decimal) at 5760 and 7920; table 2's
+        // at 3600 and 6480; justified prose at one and a half lines with a
+        // half-inch first-line indent; the right-aligned title; the faces of
+        // the font table and the draft face (fixed pitch) at their sizes; the
+        // three fields of the header and footer.
+        {"report",
+         {"tab 2880 left", "tab 5760 decimal", "tab 7920 decimal", "tab 3600 left", "tab 6480 decimal",
+          "align justify", "align right", "align left", "indent 720", "indent 0", "spacing 360", "spacing 240",
+          "font Roman 10", "font Roman 14 Bold", "font Roman 7 Superior", "font Courier New fixed", "size 28",
+          "size 20", "size 14", "size 17", "field page", "field date", "field time"}},
+        // The letterhead's stop at 4.5 inches; the body face by its name,
+        // fixed pitch as its name says, and the printer's quality face.
+        {"letter", {"tab 6480 left", "align left", "indent 0", "spacing 240", "font Courier 10 fixed",
+                    "font Courier 10 Bold fixed", "font Courier New fixed", "size 20"}},
+    };
+    for (const auto &c : cases) {
+        for (const char *format : {"odt", "docx"}) {
+            SCOPED_TRACE(std::string(c.example) + "." + format);
+            std::optional<swtest::ProcessResult> layout = swtest::RunPython(kLayout, PathOf(format, c.example, format));
+            if (!layout)
+                GTEST_SKIP() << "python3 is not installed";
+            ASSERT_EQ(layout->exitStatus, 0) << layout->err;
+            std::set<std::string> found;
+            std::istringstream lines(layout->out);
+            for (std::string line; std::getline(lines, line);)
+                found.insert(line);
+            for (const std::string &fact : c.facts)
+                EXPECT_EQ(found.count(fact), 1u) << fact << " not in\n" << layout->out;
+        }
+    }
+}
+
+TEST_F(WordProcessorFormats, LibreOfficePrintsTheTablesInColumnsAndTheLetterheadAtItsStop) {
+    if (soffice_.empty() || swtest::FindProgram("pdftotext").empty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+    constexpr double kMarginPt = 36; // half an inch
+    for (const char *format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        auto report = swtest::WordBoxes(PathOf(format, "report", "pdf"));
+        auto left = [&](const char *word) { return report.find(word)->second.xMin; };
+        auto right = [&](const char *word) { return report.find(word)->second.xMax; };
+        for (const char *word : {"Lines", "412", "388", "301", "1,101", "9,870", "41,204.50", "94,283.25"})
+            ASSERT_EQ(report.count(word), 1u) << word;
+        // The left stop at 2880 twips (144pt), and the columns of figures on
+        // their decimal stops: no point, so their right edges line up.
+        for (const char *word : {"Lines", "412", "388", "301", "1,101"})
+            EXPECT_NEAR(left(word), kMarginPt + 144, 1.5) << word;
+        EXPECT_NEAR(right("9,870"), right("22,725"), 1.5);
+        EXPECT_NEAR(right("9,870"), kMarginPt + 288, 1.5); // 5760 twips
+        EXPECT_NEAR(right("41,204.50"), right("94,283.25"), 1.5);
+
+        auto letter = swtest::WordBoxes(PathOf(format, "letter", "pdf"));
+        for (const char *word : {"Harbour", "14", "Portsea", "12"}) {
+            ASSERT_GE(letter.count(word), 1u) << word;
+            EXPECT_NEAR(letter.find(word)->second.xMin, kMarginPt + 324, 1.5) << word; // 6480 twips
+        }
+        EXPECT_NEAR(letter.find("Northgate")->second.xMin, kMarginPt, 1.5);
+    }
+}
+
+// The book: its mimetype first and stored, every XHTML file well-formed, and
+// the text of its paragraphs the reflowed text.
+TEST_F(WordProcessorFormats, TheEpubIsAWellFormedBookOfTheReflowedText) {
+    if (!Built("epub"))
+        GTEST_SKIP() << "epub is not built into this host (libepubgen)";
+    const char kBook[] = R"py(
+import sys, zipfile, xml.etree.ElementTree as ET
+book = zipfile.ZipFile(open(sys.argv[1]).read().strip())
+first = book.infolist()[0]
+assert first.filename == 'mimetype' and first.compress_type == zipfile.ZIP_STORED, first
+assert book.read('mimetype') == b'application/epub+zip'
+ET.fromstring(book.read('META-INF/container.xml'))
+text = []
+for name in book.namelist():
+    if name.endswith('.xhtml') or name.endswith('.opf') or name.endswith('.ncx'):
+        root = ET.fromstring(book.read(name))
+        for br in root.iter('{http://www.w3.org/1999/xhtml}br'):
+            br.tail = '\n' + (br.tail or '')
+        if '/sections/' in name:
+            for p in root.iter('{http://www.w3.org/1999/xhtml}p'):
+                text.append(''.join(p.itertext()))
+# Runs of spaces and tabs come as no-break spaces, which a book keeps.
+print('\n'.join(text).replace('\u00a0', ' '))
+)py";
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    for (const char *example : kExamples) {
+        SCOPED_TRACE(example);
+        std::optional<swtest::ProcessResult> book = swtest::RunPython(kBook, PathOf("epub", example, "epub"));
+        if (!book)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(book->exitStatus, 0) << book->err;
+        EXPECT_EQ(swtest::WordsOf(book->out), swtest::WordsOf(ReflowedTextOf(filter, ExampleBytes(example))));
+    }
+}
+
+} // namespace
