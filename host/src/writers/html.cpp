@@ -63,8 +63,9 @@ const char *HtmlEntity(unsigned char byte) {
 }
 
 // Appends `text` with entities for the five characters, a run of plain
-// bytes at a time.
-void AppendHtml(std::string &out, std::string_view text) {
+// bytes at a time, to a std::string or the OutputBuffer.
+template <typename Out>
+void AppendHtml(Out &out, std::string_view text) {
     static const std::array<bool, 256> kNeedsEntity = [] {
         std::array<bool, 256> table{};
         for (unsigned byte = 0; byte < 256; ++byte)
@@ -217,7 +218,13 @@ private:
     void OpenLine(const Line &line, bool firstOfParagraph);
     void CloseLine();
     void WriteItems(const Line &line);
+    bool RunHasSpan(const CharStyle &style) const;
+    template <typename Out>
+    void OpenRun(Out &out, const CharStyle &style) const;
+    template <typename Out>
+    void CloseRun(Out &out, const CharStyle &style) const;
     void RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const;
+    void WriteItemsDirectly(const Line &line);
     void AddToRun(const CharStyle &style, std::string_view html);
     void FlushRun();
     void CloseBlock();
@@ -300,34 +307,60 @@ void HtmlWriter::Head(const DocumentHead &head) {
          << "<main class=\"page\" data-format=\"" << Html(head.formatName) << "\">\n";
 }
 
-void HtmlWriter::RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const {
-    const bool font = FindFont(fonts_, style.font) != nullptr;
-    const bool size = style.halfPoints > 0;
-    if (font || size) {
+namespace {
+
+// The elements of the attributes, from the outside in.
+const struct {
+    int32_t code;
+    const char *open, *close;
+} kAttributeElements[] = {{SW_ATTR_BOLD, "<b>", "</b>"},
+                          {SW_ATTR_ITALIC, "<i>", "</i>"},
+                          {SW_ATTR_UNDERLINE, "<u>", "</u>"},
+                          {SW_ATTR_SUPERSCRIPT, "<sup>", "</sup>"},
+                          {SW_ATTR_SUBSCRIPT, "<sub>", "</sub>"}};
+
+} // namespace
+
+// A run is a span with the font's class and the size, around the
+// attributes' elements; either may be missing.
+bool HtmlWriter::RunHasSpan(const CharStyle &style) const {
+    return style.halfPoints > 0 || FindFont(fonts_, style.font) != nullptr;
+}
+
+template <typename Out>
+void HtmlWriter::OpenRun(Out &out, const CharStyle &style) const {
+    if (RunHasSpan(style)) {
         out += "<span";
-        if (font)
-            out += " class=\"f" + std::to_string(style.font) + "\"";
-        if (size)
-            out += " style=\"font-size:" + PointsOfHalfPoints(style.halfPoints) + "\"";
+        if (FindFont(fonts_, style.font) != nullptr) {
+            out += " class=\"f";
+            out += std::to_string(style.font);
+            out += '"';
+        }
+        if (style.halfPoints > 0) {
+            out += " style=\"font-size:";
+            out += PointsOfHalfPoints(style.halfPoints);
+            out += '"';
+        }
         out += '>';
     }
-    static const struct {
-        int32_t code;
-        const char *element;
-    } kElements[] = {{SW_ATTR_BOLD, "b"},
-                     {SW_ATTR_ITALIC, "i"},
-                     {SW_ATTR_UNDERLINE, "u"},
-                     {SW_ATTR_SUPERSCRIPT, "sup"},
-                     {SW_ATTR_SUBSCRIPT, "sub"}};
-    for (const auto &entry : kElements)
+    for (const auto &entry : kAttributeElements)
         if (style.Has(entry.code))
-            out += std::string("<") + entry.element + ">";
-    out += innerHtml;
-    for (size_t i = sizeof kElements / sizeof kElements[0]; i-- > 0;)
-        if (style.Has(kElements[i].code))
-            out += std::string("</") + kElements[i].element + ">";
-    if (font || size)
+            out += entry.open;
+}
+
+template <typename Out>
+void HtmlWriter::CloseRun(Out &out, const CharStyle &style) const {
+    for (size_t i = sizeof kAttributeElements / sizeof kAttributeElements[0]; i-- > 0;)
+        if (style.Has(kAttributeElements[i].code))
+            out += kAttributeElements[i].close;
+    if (RunHasSpan(style))
         out += "</span>";
+}
+
+void HtmlWriter::RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const {
+    OpenRun(out, style);
+    out += innerHtml;
+    CloseRun(out, style);
 }
 
 void HtmlWriter::FlushRun() {
@@ -419,6 +452,10 @@ void HtmlWriter::CloseLine() {
 // of the text before it. Which stop a tab reaches is counted in the
 // document's own fixed-pitch columns from the first-line indent.
 void HtmlWriter::WriteItems(const Line &line) {
+    if (!line.continues && !line.continued && cell_.empty() && !IsTabRow(line)) {
+        WriteItemsDirectly(line);
+        return;
+    }
     const std::vector<TabStop> &stops = line.style->tabStops;
     for (const LineItem &item : line) {
         switch (item.kind) {
@@ -460,6 +497,45 @@ void HtmlWriter::WriteItems(const Line &line) {
         cell_.clear();
         cellStartTw_ = penTw_;
     }
+}
+
+// A whole line without tabs puts nothing in a cell: its runs go to the
+// page as they come, the same markup as through the cell, without a copy.
+void HtmlWriter::WriteItemsDirectly(const Line &line) {
+    bool open = hasRun_; // a run begun before the line (the space that joins it)
+    CharStyle style = runStyle_;
+    if (open) {
+        OpenRun(out_, style);
+        out_ += run_;
+        run_.clear();
+        hasRun_ = false;
+    }
+    for (const LineItem &item : line) {
+        if (!open || style != item.style) {
+            if (open)
+                CloseRun(out_, style);
+            style = item.style;
+            OpenRun(out_, style);
+            open = true;
+        }
+        switch (item.kind) {
+        case ItemKind::kText:
+            AppendHtml(out_, line.TextOf(item));
+            break;
+        case ItemKind::kField:
+            out_ << "<span class=\"field\" data-field=\"" << FieldName(item.code) << "\">"
+                 << FieldPlaceholder(item.code) << "</span>";
+            break;
+        case ItemKind::kMark:
+            out_ << "<span class=\"mark\" data-code=\"" << item.code << "\"></span>";
+            break;
+        case ItemKind::kTab:
+            break; // none in such a line
+        }
+    }
+    if (open)
+        CloseRun(out_, style);
+    penTw_ = cellStartTw_ = 0; // no tab follows in this <p>
 }
 
 void HtmlWriter::CloseBlock() {

@@ -37,6 +37,17 @@ public:
             Flush();
         buffer_[size_++] = c;
     }
+    // As std::string's, so that a writer can build into either.
+    void append(const char *data, size_t size) { Write(std::string_view(data, size)); }
+    OutputBuffer &operator+=(std::string_view bytes) {
+        Write(bytes);
+        return *this;
+    }
+    OutputBuffer &operator+=(char c) {
+        Put(c);
+        return *this;
+    }
+
     OutputBuffer &operator<<(std::string_view bytes) {
         Write(bytes);
         return *this;
