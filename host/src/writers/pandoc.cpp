@@ -61,6 +61,7 @@ private:
         listHasElements_ = true;
     }
     void WriteInline(const Inline &element);
+    void WriteWords(std::string_view text);
     void WriteRun(AttributeSet attributes);
 
     OutputBuffer out_;
@@ -82,6 +83,21 @@ void AppendWords(std::vector<Inline> &inlines, std::string_view text) {
                 inlines.push_back({Inline::kStr, text.substr(start, at - start), 0});
             if (at < text.size())
                 inlines.push_back({Inline::kSpace, {}, 0});
+            start = at + 1;
+        }
+    }
+}
+
+// The same, written as they come: for a run with no attributes, whose
+// elements need no gathering.
+void PandocWriter::WriteWords(std::string_view text) {
+    size_t start = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text[at] == ' ') {
+            if (at > start)
+                WriteInline({Inline::kStr, text.substr(start, at - start), 0});
+            if (at < text.size())
+                WriteInline({Inline::kSpace, {}, 0});
             start = at + 1;
         }
     }
@@ -205,6 +221,14 @@ void PandocWriter::ParagraphLine(const Line &line, LineJoin join) {
         if (attributes != runAttributes && !run_.empty())
             WriteRun(runAttributes);
         runAttributes = attributes;
+        if (attributes == 0) {
+            // Nothing wraps the run: its elements go out in their order.
+            if (item.kind == ItemKind::kText)
+                WriteWords(line.TextOf(item));
+            else
+                WriteInline({item.kind == ItemKind::kTab ? Inline::kTab : Inline::kField, {}, item.code});
+            continue;
+        }
         switch (item.kind) {
         case ItemKind::kText:
             AppendWords(run_, line.TextOf(item));

@@ -1,5 +1,7 @@
 #include "text_forms.h"
 
+#include <array>
+
 #include "output_buffer.h"
 
 #include "../common/hex_digits.h"
@@ -51,17 +53,33 @@ namespace {
 
 // Appends `text` as the inside of a JSON string to `out` (a std::string or
 // an OutputBuffer), a run of plain bytes at a time.
+// What a byte of a JSON string needs: nothing, an escape, or a look at the
+// UTF-8 sequence it starts.
+enum JsonByte : uint8_t { kJsonPlain, kJsonEscape, kJsonHigh };
+constexpr std::array<uint8_t, 256> MakeJsonBytes() {
+    std::array<uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        table[byte] = byte < 0x20 || byte == '"' || byte == '\\' ? kJsonEscape : byte >= 0x80 ? kJsonHigh : kJsonPlain;
+    return table;
+}
+constexpr std::array<uint8_t, 256> kJsonBytes = MakeJsonBytes();
+
+// Appends `text` as the inside of a JSON string to `out` (a std::string or
+// an OutputBuffer), a run of plain bytes at a time.
 template <typename Out>
 void AppendJsonInside(Out &out, std::string_view text) {
+    const char *const data = text.data();
+    const size_t size = text.size();
     size_t run = 0; // start of the plain bytes not yet appended
-    for (size_t at = 0; at < text.size();) {
-        const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+    for (size_t at = 0; at < size;) {
+        const unsigned char byte = static_cast<unsigned char>(data[at]);
+        const uint8_t kind = kJsonBytes[byte];
+        if (kind == kJsonPlain) {
             ++at;
             continue;
         }
         size_t length = 1;
-        if (byte >= 0x80) {
+        if (kind == kJsonHigh) {
             length = DecodeUtf8(text, at).length;
             if (length != 0) {
                 at += length;
@@ -69,7 +87,7 @@ void AppendJsonInside(Out &out, std::string_view text) {
             }
             length = 1;
         }
-        out.append(text.data() + run, at - run);
+        out.append(data + run, at - run);
         if (byte == '"' || byte == '\\') {
             const char escaped[2] = {'\\', static_cast<char>(byte)};
             out.append(escaped, 2);
@@ -82,13 +100,8 @@ void AppendJsonInside(Out &out, std::string_view text) {
         at += length;
         run = at;
     }
-    out.append(text.data() + run, text.size() - run);
+    out.append(data + run, size - run);
 }
-
-struct BufferAppender {
-    OutputBuffer &buffer;
-    void append(const char *data, size_t size) { buffer.Write(std::string_view(data, size)); }
-};
 
 } // namespace
 
@@ -106,8 +119,7 @@ std::string JsonString(std::string_view text) {
 
 void WriteJsonString(OutputBuffer &out, std::string_view text) {
     out.Put('"');
-    BufferAppender appender{out};
-    AppendJsonInside(appender, text);
+    AppendJsonInside(out, text);
     out.Put('"');
 }
 
