@@ -6,6 +6,7 @@
 #include "text_forms.h"
 #include "writer_factories.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,18 @@ bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= '
 // before an '&' that could start an entity ("&amp;", "&#42;"). An '&' at the
 // end of the text is escaped too: the text after it is not known here.
 void AppendEscaped(std::string &out, std::string_view text) {
+    // The bytes to look at twice: those of inline markup, and '&'.
+    static const std::array<bool, 256> kNoted = [] {
+        std::array<bool, 256> table{};
+        for (unsigned byte = 0; byte < 256; ++byte)
+            table[byte] = byte == '&' || NeedsEscape(static_cast<char>(byte));
+        return table;
+    }();
     size_t run = 0;
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
+        if (!kNoted[static_cast<unsigned char>(c)])
+            continue;
         const bool entityStart = c == '&' && (at + 1 == text.size() || text[at + 1] == '#' || IsAsciiAlnum(text[at + 1]));
         if (!entityStart && !NeedsEscape(c))
             continue;
