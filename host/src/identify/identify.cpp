@@ -67,6 +67,7 @@ constexpr uint64_t kMaxTrailer = 128;      // bytes after the end code: padding 
 // good font entry or header/footer definition, or this much clean text.
 constexpr uint64_t kEvidenceTextBytes = 256;
 constexpr uint64_t kEvidenceLineEnds = 2;
+constexpr uint64_t kEvidenceSpaceShare = 16; // words: a space in every 16 bytes of text at least
 
 bool IsControl(uint8_t byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
@@ -116,7 +117,8 @@ private:
         ++lineEnds_;
         lineBytes_ = 0;
         // Clean lines of text: once shown, what comes later cannot unsay it.
-        if (textBytes_ >= kEvidenceTextBytes && lineEnds_ >= kEvidenceLineEnds && oddities_ <= 2)
+        if (textBytes_ >= kEvidenceTextBytes && lineEnds_ >= kEvidenceLineEnds && oddities_ == 0 &&
+            spaces_ * kEvidenceSpaceShare >= textBytes_)
             goodStructure_ = true;
     }
     bool HasEvidence() const { return goodStructure_; }
@@ -136,7 +138,6 @@ private:
     uint64_t fontAt_ = 0;
     size_t fontNameBytes_ = 0;
     size_t fontNameControls_ = 0;
-    bool fontSizeOdd_ = false;
 
     uint8_t code_ = 0;       // the code whose operands are read
     uint64_t codeAt_ = 0;
@@ -152,10 +153,10 @@ private:
     bool goodStructure_ = false;
     // Body bytes read (skipped ones not counted), and those of them that
     // are text.
-    uint64_t bodyBytes_ = 0, textBytes_ = 0;
+    uint64_t bodyBytes_ = 0, textBytes_ = 0, spaces_ = 0;
     uint64_t lineEnds_ = 0, lineBytes_ = 0, oddities_ = 0;
     std::string firstOddity_;
-    uint64_t textBytesAtCode_ = 0, odditiesAtCode_ = 0; // at the start of a definition
+    uint64_t textBytesAtCode_ = 0; // at the start of a definition
 };
 
 std::string Scanner::RecordName() const {
@@ -207,9 +208,9 @@ template <typename Describe> void Scanner::Odd(Describe describe) {
     if (oddities_++ == 0)
         firstOddity_ = describe();
     if (oddities_ > kOddAllowance && oddities_ * kOddShare > bodyBytes_ + 1)
-        Fault(pos_, std::to_string(oddities_) + " control bytes or values out of range among the first " +
-                        std::to_string(bodyBytes_ + 1) + " bytes of the body, by byte " + std::to_string(pos_) +
-                        ", the first " + firstOddity_ + " (plain text or a program?)");
+        Fault(pos_, std::to_string(oddities_) + " control bytes or values out of range in " +
+                        std::to_string(bodyBytes_ + 1) + " bytes of the body up to byte " + std::to_string(pos_) +
+                        " (plain text or a program?); the first: " + firstOddity_);
 }
 
 void Scanner::Feed(const uint8_t *data, size_t size) {
@@ -219,8 +220,12 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
         if (mode_ == Mode::kBody) {
             // The run of plain text: printable bytes and the code pages' letters.
             const uint8_t *run = p;
-            while (p < end && *p >= 0x20 && *p < kFirstCode && *p != 0x7F)
+            uint64_t spaces = 0;
+            while (p < end && *p >= 0x20 && *p < kFirstCode && *p != 0x7F) {
+                spaces += *p == ' ';
                 ++p;
+            }
+            spaces_ += spaces;
             const uint64_t length = static_cast<uint64_t>(p - run);
             pos_ += length;
             bodyBytes_ += length;
@@ -305,8 +310,7 @@ void Scanner::Step(uint8_t byte) {
             mode_ = Mode::kFontSeparator;
             return;
         }
-        fontSizeOdd_ = Word(8) == 0 || Word(8) > kMaxFontSize;
-        if (fontSizeOdd_) {
+        if (Word(8) == 0 || Word(8) > kMaxFontSize) {
             Odd([this] {
                 return "printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_) + " with the size word " +
                        std::to_string(Word(8)) + ", outside 1 to " + std::to_string(kMaxFontSize);
@@ -333,7 +337,7 @@ void Scanner::Step(uint8_t byte) {
         // The one-byte names 1, 2 and 3 stand for the printer's own faces.
         if (fontNameBytes_ == 1 && lastTextByte_ <= 3)
             fontNameControls_ = 0;
-        if (fontNameControls_ == 0 && !fontSizeOdd_ && fontNameBytes_ > 0)
+        if (fontNameControls_ == 0 && oddities_ == 0 && fontNameBytes_ > 0)
             goodStructure_ = true;
         for (; fontNameControls_ > 0 && mode_ != Mode::kDone; --fontNameControls_)
             Control();
@@ -367,6 +371,7 @@ void Scanner::Step(uint8_t byte) {
             Control();
         else
             ++textBytes_;
+        spaces_ += byte == ' ';
         if (mode_ == Mode::kText && --skipLeft_ == 0)
             TextEnded();
         return;
@@ -414,6 +419,7 @@ void Scanner::Body(uint8_t byte) {
                 Control();
             else
                 ++textBytes_;
+            spaces_ += byte == ' ';
         }
         return;
     }
@@ -528,7 +534,6 @@ void Scanner::Operands() {
     }
     case kHeaderFooter:
         textBytesAtCode_ = textBytes_;
-        odditiesAtCode_ = oddities_;
         StartText(TextPart::kFirst, Word(1));
         return;
     case kTextBlock:
@@ -604,7 +609,7 @@ void Scanner::TextEnded() {
     const std::string record = RecordName() + At(codeAt_);
     if (textPart_ == TextPart::kTrailer) {
         // Texts of characters, not only zero bytes, with nothing odd in them.
-        if (textBytes_ > textBytesAtCode_ && oddities_ == odditiesAtCode_)
+        if (textBytes_ > textBytesAtCode_ && oddities_ == 0)
             goodStructure_ = true;
         mode_ = Mode::kBody;
         return;
@@ -628,10 +633,15 @@ Identification Scanner::Finish() {
     if (mode_ == Mode::kDone)
         return result_;
     const uint64_t size = pos_;
-    const std::string cut = "cut off after " + std::to_string(size) + " bytes?";
     // A file that ends early is as much a document as its start shows: the
     // marker where the format puts it, or structure that held.
     const bool looksStarted = markerAt_ == kHeaderSize || HasEvidence();
+    auto endsEarly = [&](const std::string &what) {
+        if (looksStarted)
+            Decide(Verdict::kDamaged, size, what + ": cut off after " + std::to_string(size) + " bytes?");
+        else
+            Decide(Verdict::kNotDocument, size, what);
+    };
     switch (mode_) {
     case Mode::kHeader:
         Decide(Verdict::kNotDocument, size,
@@ -644,27 +654,22 @@ Identification Scanner::Finish() {
     case Mode::kPreludeLength:
     case Mode::kPreludeBlock:
     case Mode::kTableMarker:
-        Decide(looksStarted ? Verdict::kDamaged : Verdict::kNotDocument, size,
-               "ends inside the prelude that starts at byte " + std::to_string(markerAt_) + ": " + cut);
+        endsEarly("ends inside the prelude that starts" + At(markerAt_));
         break;
     case Mode::kFontFields:
     case Mode::kFontName:
     case Mode::kFontSeparator:
-        Decide(looksStarted ? Verdict::kDamaged : Verdict::kNotDocument, size,
-               "ends inside the printer-font table, in font " + std::to_string(fontEntries_ + 1) + " at byte " +
-                   std::to_string(fontAt_) + ": " + cut);
+        endsEarly("ends inside printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_));
         break;
     case Mode::kBody:
     case Mode::kLineRecordNext:
-        Decide(looksStarted ? Verdict::kDamaged : Verdict::kNotDocument, size,
-               "ends without the end-of-document code: " + cut);
+        endsEarly("ends without the end-of-document code");
         break;
     case Mode::kOperands:
     case Mode::kSkipRecord:
     case Mode::kText:
     case Mode::kTextLength:
-        Decide(looksStarted ? Verdict::kDamaged : Verdict::kNotDocument, size,
-               RecordName() + At(codeAt_) + " runs past the end of the file: " + cut);
+        endsEarly(RecordName() + At(codeAt_) + " runs past the end of the file");
         break;
     case Mode::kAfterEnd: {
         const uint64_t trailer = size - endAt_ - 1;
