@@ -2,7 +2,10 @@
 
 #include "swhost/document.h"
 #include "swhost/host_file.h"
+#include "swhost/identify.h"
 #include "swhost/trace.h"
+
+#include "writers/text_forms.h"
 
 #include <sstream>
 #include <utility>
@@ -36,7 +39,19 @@ DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, Output
         DigestInput(input);
     OutputOptions withFacts = outputOptions;
     withFacts.input = input.facts;
+    // The outputs that describe their input tell what it was found to be.
+    if (FormatInfo(format).showsDigest && !withFacts.identification)
+        withFacts.identification = IdentifyInput(input);
     return ConvertFile(filter, input.file->get(), format, withFacts, options, out);
+}
+
+std::string IdentificationJson(std::string_view input, const Identification &identification) {
+    std::string object = "{\"input\":" + JsonString(input) + ",\"size\":" + std::to_string(identification.size) +
+                         ",\"verdict\":\"" + VerdictName(identification.verdict) + "\",\"reasons\":[";
+    for (size_t i = 0; i < identification.findings.size(); ++i)
+        object += std::string(i == 0 ? "" : ",") + "{\"offset\":" + std::to_string(identification.findings[i].offset) +
+                  ",\"reason\":" + JsonString(identification.findings[i].reason) + "}";
+    return object + "]}";
 }
 
 namespace {
