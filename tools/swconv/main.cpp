@@ -209,6 +209,7 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     swhost::DriveOptions drive = line.drive;
     drive.cancel = &gInterrupted;
     StatusTally tally;
+    size_t converted = 0;
     for (const std::string &name : inputs) {
         if (IsFolder(name)) {
             swconv::Tell(swconv::Diagnostic(name, kUseRecursive));
@@ -225,6 +226,9 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
             tally.Add(swconv::kExitInput);
             continue;
         }
+        // An interrupt ends a copy of standard input early: that is no document.
+        if (gInterrupted.load())
+            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
         const swhost::Identification &identification = *options.identification;
         if (identification.verdict == swhost::Verdict::kNotDocument && !line.anyFile) {
             swconv::Tell(swconv::Diagnostic(name, identification.Describe() + " (--any-file converts it anyway)"));
@@ -241,11 +245,14 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         if (!result.ok()) {
             swconv::Tell(swconv::Diagnostic(name, result.error));
             tally.Add(StatusOf(result));
+        } else {
+            ++converted;
         }
     }
 #ifndef _WIN32
     if (file && tally.status() != swconv::kExitOk) {
-        swconv::Tell(swconv::Diagnostic(line.output, "not written, since not every input converted"));
+        if (converted > 0)
+            swconv::Tell(swconv::Diagnostic(line.output, "not written, since not every input converted"));
         return tally.status();
     }
     try {

@@ -41,6 +41,11 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
     try {
         OpenedInput input = OpenInput(item.input, options.cancel);
         outcome.bytes = input.facts.size;
+        if (options.cancel != nullptr && options.cancel->load()) {
+            outcome.status = ItemStatus::kNotDone; // a copy of standard input broken off
+            outcome.reason = "interrupted";
+            return outcome;
+        }
         Identification identification = IdentifyInput(input);
         outcome.verdict = identification.verdict;
         if (identification.verdict == Verdict::kNotDocument && !options.anyFile) {

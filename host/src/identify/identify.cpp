@@ -116,6 +116,7 @@ private:
     void LineEnded() {
         ++lineEnds_;
         lineBytes_ = 0;
+        longLine_ = false;
         // Clean lines of text: once shown, what comes later cannot unsay it.
         if (textBytes_ >= kEvidenceTextBytes && lineEnds_ >= kEvidenceLineEnds && oddities_ == 0 &&
             spaces_ * kEvidenceSpaceShare >= textBytes_)
@@ -156,6 +157,7 @@ private:
     uint64_t bodyBytes_ = 0, textBytes_ = 0, spaces_ = 0;
     uint64_t lineEnds_ = 0, lineBytes_ = 0, oddities_ = 0;
     std::string firstOddity_;
+    bool longLine_ = false; // the line being read has been counted as too long
     uint64_t textBytesAtCode_ = 0; // at the start of a definition
 };
 
@@ -231,11 +233,12 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
             bodyBytes_ += length;
             textBytes_ += length;
             lineBytes_ += length;
-            if (lineBytes_ > kMaxLineBytes) {
-                Fault(pos_ - (lineBytes_ - kMaxLineBytes), "more than " + std::to_string(kMaxLineBytes) +
-                                                               " bytes of text without a line end, by byte " +
-                                                               std::to_string(pos_ - (lineBytes_ - kMaxLineBytes)));
-                break;
+            if (lineBytes_ > kMaxLineBytes && !longLine_) {
+                // Lines of a page are short; text files run on without the line end.
+                longLine_ = true;
+                Odd([this] { return "more than " + std::to_string(kMaxLineBytes) + " bytes of text without a line end" + At(pos_); });
+                if (mode_ == Mode::kDone)
+                    break;
             }
             if (p == end)
                 break;
