@@ -76,7 +76,10 @@ std::string At(uint64_t offset) { return " at byte " + std::to_string(offset); }
 class Scanner {
 public:
     void Feed(const uint8_t *data, size_t size);
-    Identification Finish();
+    // The verdict is in: the rest of the file need not be read.
+    bool done() const { return mode_ == Mode::kDone; }
+    // `size`: the file's, which may be more than was read.
+    Identification Finish(uint64_t size);
 
 private:
     enum class Mode {
@@ -209,9 +212,9 @@ void Scanner::Fault(uint64_t offset, const std::string &reason) {
 template <typename Describe> void Scanner::Odd(Describe describe) {
     if (oddities_++ == 0)
         firstOddity_ = describe();
-    if (oddities_ > kOddAllowance && oddities_ * kOddShare > bodyBytes_ + 1)
+    if (oddities_ > kOddAllowance && oddities_ * kOddShare > bodyBytes_)
         Fault(pos_, std::to_string(oddities_) + " control bytes or values out of range in " +
-                        std::to_string(bodyBytes_ + 1) + " bytes of the body up to byte " + std::to_string(pos_) +
+                        std::to_string(bodyBytes_) + " bytes of the body up to byte " + std::to_string(pos_) +
                         " (plain text or a program?); the first: " + firstOddity_);
 }
 
@@ -295,7 +298,7 @@ void Scanner::Step(uint8_t byte) {
     case Mode::kTableMarker:
         result_.bodyOffset = pos_ + 1;
         if (byte == kFontSeparator) {
-            fontAt_ = pos_ + 1;
+            fontAt_ = pos_;
             operandsHave_ = 0;
             mode_ = Mode::kFontFields;
         } else {
@@ -330,7 +333,7 @@ void Scanner::Step(uint8_t byte) {
             lastTextByte_ = byte;
             fontNameControls_ += IsControl(byte);
             if (++fontNameBytes_ > kMaxFontNameBytes)
-                Fault(fontAt_ + kFontFieldBytes,
+                Fault(fontAt_ + 1 + kFontFieldBytes,
                       "the name of printer font " + std::to_string(fontEntries_ + 1) + " at byte " +
                           std::to_string(fontAt_) + " runs over " + std::to_string(kMaxFontNameBytes) +
                           " bytes without its closing zero byte");
@@ -349,7 +352,7 @@ void Scanner::Step(uint8_t byte) {
         return;
     case Mode::kFontSeparator:
         if (byte == kFontSeparator && fontEntries_ < kMaxFontEntries) {
-            fontAt_ = pos_ + 1;
+            fontAt_ = pos_;
             operandsHave_ = 0;
             mode_ = Mode::kFontFields;
         } else {
@@ -631,8 +634,8 @@ void Scanner::TextEnded() {
     mode_ = Mode::kTextLength;
 }
 
-Identification Scanner::Finish() {
-    result_.size = pos_;
+Identification Scanner::Finish(uint64_t fileSize) {
+    result_.size = fileSize;
     if (mode_ == Mode::kDone)
         return result_;
     const uint64_t size = pos_;
@@ -723,22 +726,28 @@ std::string Identification::Describe() const {
 Identification IdentifyBytes(const uint8_t *bytes, size_t size) {
     Scanner scanner;
     scanner.Feed(bytes, size);
-    return scanner.Finish();
+    return scanner.Finish(size);
 }
 
 Identification Identify(HostFile *file) {
     constexpr uint32_t kBlock = 64 * 1024;
     std::unique_ptr<uint8_t[]> block(new uint8_t[kBlock]);
     Scanner scanner;
+    uint64_t size = 0;
     file->seek(file, 0, 0);
-    for (;;) {
+    while (!scanner.done()) {
         uint32_t delivered = 0;
         if (file->read(file, block.get(), kBlock, &delivered) != 0 || delivered == 0)
             break;
-        scanner.Feed(block.get(), std::min(delivered, kBlock));
+        delivered = std::min(delivered, kBlock);
+        scanner.Feed(block.get(), delivered);
+        size += delivered;
     }
+    uint32_t end = 0;
+    if (scanner.done() && file->seek(file, 2, 0) == 0 && file->tell(file, &end) == 0)
+        size = std::max<uint64_t>(size, end);
     file->seek(file, 0, 0);
-    return scanner.Finish();
+    return scanner.Finish(size);
 }
 
 Identification IdentifyInput(OpenedInput &input) { return Identify(input.file->get()); }
