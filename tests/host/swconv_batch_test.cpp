@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,6 +329,22 @@ TEST(SwconvBatch, DrawsProgressOnATerminalOnly) {
         swtest::RunProcess({"/bin/sh", "-c", "script -qec '" + run + " --force -q' /dev/null"});
     EXPECT_EQ(quiet.exitStatus, 0) << quiet.err;
     EXPECT_EQ(quiet.out.find("documents"), std::string::npos) << quiet.out;
+    // A narrow terminal: every drawing of the bar fits in a row.
+    swtest::ProcessResult narrow = swtest::RunProcess(
+        {"/bin/sh", "-c", "script -qec 'stty cols 30; " + run + " --force' /dev/null"});
+    EXPECT_EQ(narrow.exitStatus, 0) << narrow.err;
+    std::string drawn = narrow.out;
+    std::replace(drawn.begin(), drawn.end(), '\n', '\r');
+    std::istringstream rows(drawn);
+    size_t bars = 0;
+    for (std::string row; std::getline(rows, row, '\r');) {
+        const size_t clear = row.find("\x1b[K");
+        if (row.rfind("[", 0) == 0 && clear != std::string::npos) {
+            ++bars;
+            EXPECT_LE(clear, 29u) << row;
+        }
+    }
+    EXPECT_GT(bars, 0u) << narrow.out;
     // Not a terminal: no bar, only the summary.
     swtest::ProcessResult piped = Swconv({"-r", "--force", "-O", dir.path() + "/out", dir.path() + "/in"});
     EXPECT_EQ(piped.err, "5 converted, 0 failed, 0 skipped\n");

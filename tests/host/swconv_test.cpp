@@ -130,9 +130,10 @@ TEST_F(Swconv, FindsTheFilterBesideItselfByDefault) {
 
     swtest::ProcessResult info = Run({"--info"});
     EXPECT_EQ(info.exitStatus, 0) << info.err;
-    for (const char *line : {"save area size: 88 bytes\n", "file types: 1010\n", "item 12: 0x12345678\n",
-                             "format name: SmartWare II\n"})
-        EXPECT_NE(info.out.find(line), std::string::npos) << line << " in\n" << info.out;
+    // Each item with what it is for.
+    for (const char *line : {"\nsave area size: 88 bytes  (item 1: the reading state a host saves",
+                             "\nfile types: 1010  (item 7: ", "\nitem 12: 0x12345678  (", "\nformat name: SmartWare II  ("})
+        EXPECT_NE(("\n" + info.out).find(line), std::string::npos) << line << " in\n" << info.out;
 }
 
 TEST_F(Swconv, PassesTheDriveOptionsOn) {

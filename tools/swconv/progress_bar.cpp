@@ -1,6 +1,9 @@
 #include "progress_bar.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace swconv {
 
@@ -39,9 +42,16 @@ void ProgressBar::Draw() {
     double rate = p.seconds > 0 ? p.documentsDone / p.seconds : 0;
     double left = done > 0 ? p.seconds * (1 - done) / done : 0;
     int leftSeconds = static_cast<int>(left + 0.5);
-    std::fprintf(stderr, "\r[%s] %zu/%zu documents, %s of %s, %.1f/s, %d:%02d left\x1b[K", bar.c_str(),
-                 p.documentsDone, p.documentsTotal, FormatBytes(p.bytesDone).c_str(),
-                 FormatBytes(p.bytesTotal).c_str(), rate, leftSeconds / 60, leftSeconds % 60);
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "[%s] %zu/%zu documents, %s of %s, %.1f/s, %d:%02d left", bar.c_str(),
+                               p.documentsDone, p.documentsTotal, FormatBytes(p.bytesDone).c_str(),
+                               FormatBytes(p.bytesTotal).c_str(), rate, leftSeconds / 60, leftSeconds % 60);
+    // A line as wide as the terminal wraps, and the next redraw leaves the
+    // wrapped row behind: keep it one column short of the width.
+    struct winsize size = {};
+    const int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    length = std::max(0, std::min({length, static_cast<int>(sizeof line) - 1, columns - 1}));
+    std::fprintf(stderr, "\r%.*s\x1b[K", length, line);
     std::fflush(stderr);
     drawn_ = true;
 }
