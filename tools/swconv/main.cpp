@@ -103,6 +103,11 @@ const char kUseRecursive[] = "is a folder: use -r -O DIR to convert the files in
 bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *listed, int *status) {
     if (line.filesFrom.empty())
         return true;
+#ifdef _WIN32
+    (void)listed;
+    *status = Fail(swconv::kExitUsage, "--files-from is not available in the Windows build");
+    return false;
+#else
     std::ifstream listFile;
     std::istream *list = &std::cin;
     const std::string listName = swconv::ShownInput(line.filesFrom);
@@ -121,6 +126,7 @@ bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *lis
         return false;
     }
     return true;
+#endif
 }
 
 // --identify: one line per input on standard output.
