@@ -58,7 +58,9 @@ private:
 
     HostFile ops_;
     int fd_;
-    std::unique_ptr<unsigned char[]> buffer_; // null for a descriptor that cannot seek
+    // Owned; null for a descriptor that cannot seek. A plain pointer: with
+    // clang, libstdc++'s std::unique_ptr is not standard-layout.
+    unsigned char *buffer_ = nullptr;
     uint64_t position_ = 0;    // where the next read starts
     uint64_t bufferStart_ = 0; // the file position of buffer_[0]
     size_t bufferSize_ = 0;    // bytes held

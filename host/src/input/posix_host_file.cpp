@@ -40,12 +40,13 @@ std::unique_ptr<PosixHostFile> PosixHostFile::Open(const std::string &path) {
 PosixHostFile::PosixHostFile(int fd) : ops_{nullptr, &Read, nullptr, &Seek, &Tell}, fd_(fd) {
     const off_t here = lseek(fd_, 0, SEEK_CUR);
     if (here >= 0) {
-        buffer_.reset(new unsigned char[kBufferSize]);
+        buffer_ = new unsigned char[kBufferSize];
         position_ = static_cast<uint64_t>(here);
     }
 }
 
 PosixHostFile::~PosixHostFile() {
+    delete[] buffer_;
     if (fd_ >= 0)
         close(fd_);
 }
@@ -60,7 +61,7 @@ bool PosixHostFile::Refill() {
         return false;
     ssize_t got;
     do {
-        got = read(fd_, buffer_.get(), kBufferSize);
+        got = read(fd_, buffer_, kBufferSize);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return false;
@@ -94,7 +95,7 @@ int32_t SW_CALL PosixHostFile::Read(HostFile *self, void *dest, uint32_t count, 
         }
         const size_t offset = static_cast<size_t>(file->position_ - file->bufferStart_);
         const size_t piece = std::min<size_t>(count - given, file->bufferSize_ - offset);
-        std::memcpy(out + given, file->buffer_.get() + offset, piece);
+        std::memcpy(out + given, file->buffer_ + offset, piece);
         given += static_cast<uint32_t>(piece);
         file->position_ += piece;
     }
