@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#ifndef _WIN32
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 namespace swconv {
 
@@ -48,8 +50,12 @@ void ProgressBar::Draw() {
                                FormatBytes(p.bytesTotal).c_str(), rate, leftSeconds / 60, leftSeconds % 60);
     // A line as wide as the terminal wraps, and the next redraw leaves the
     // wrapped row behind: keep it one column short of the width.
+    int columns = 80;
+#ifndef _WIN32
     struct winsize size = {};
-    const int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        columns = size.ws_col;
+#endif
     length = std::max(0, std::min({length, static_cast<int>(sizeof line) - 1, columns - 1}));
     std::fprintf(stderr, "\r%.*s\x1b[K", length, line);
     std::fflush(stderr);

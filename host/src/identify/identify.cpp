@@ -123,9 +123,9 @@ private:
         // Clean lines of text: once shown, what comes later cannot unsay it.
         if (textBytes_ >= kEvidenceTextBytes && lineEnds_ >= kEvidenceLineEnds && oddities_ == 0 &&
             spaces_ * kEvidenceSpaceShare >= textBytes_)
-            goodStructure_ = true;
+            evidence_ = true;
     }
-    bool HasEvidence() const { return goodStructure_; }
+    bool HasEvidence() const { return evidence_; }
     // A fault of the structure: the verdict is made now and reading stops.
     void Fault(uint64_t offset, const std::string &reason);
     void Decide(Verdict verdict, uint64_t offset, const std::string &reason);
@@ -154,7 +154,7 @@ private:
     uint8_t lastTextByte_ = 0;
     uint64_t endAt_ = 0;
 
-    bool goodStructure_ = false;
+    bool evidence_ = false; // a document has shown itself (docs/identify.md)
     // Body bytes read (skipped ones not counted), and those of them that
     // are text.
     uint64_t bodyBytes_ = 0, textBytes_ = 0, spaces_ = 0;
@@ -344,7 +344,7 @@ void Scanner::Step(uint8_t byte) {
         if (fontNameBytes_ == 1 && lastTextByte_ <= 3)
             fontNameControls_ = 0;
         if (fontNameControls_ == 0 && oddities_ == 0 && fontNameBytes_ > 0)
-            goodStructure_ = true;
+            evidence_ = true;
         for (; fontNameControls_ > 0 && mode_ != Mode::kDone; --fontNameControls_)
             Control();
         if (mode_ != Mode::kDone)
@@ -616,7 +616,7 @@ void Scanner::TextEnded() {
     if (textPart_ == TextPart::kTrailer) {
         // Texts of characters, not only zero bytes, with nothing odd in them.
         if (textBytes_ > textBytesAtCode_ && oddities_ == 0)
-            goodStructure_ = true;
+            evidence_ = true;
         mode_ = Mode::kBody;
         return;
     }
