@@ -30,12 +30,15 @@ enum BodyCode : uint8_t {
     kSkip = 0xE0,
     kTabRecord = 0xE2,
     kRulerRef = 0xE3,
+    kSpaceE4 = 0xE4,
+    kSpaceE5 = 0xE5,
     kLineRecord = 0xE6,
     kRuler = 0xE7,
     kBreak = 0xEA,
     kSoftBreak = 0xEB,
     kEnd = 0xEE,
     kParagraphEnd = 0xEF,
+    kSpaceF0 = 0xF0,
     kFontSwitch = 0xF1,
     kHeaderFooter = 0xF2,
     kPageLayout = 0xF4,
@@ -68,6 +71,7 @@ constexpr uint64_t kMaxTrailer = 128;      // bytes after the end code: padding 
 constexpr uint64_t kEvidenceTextBytes = 256;
 constexpr uint64_t kEvidenceLineEnds = 2;
 constexpr uint64_t kEvidenceSpaceShare = 16; // words: a space in every 16 bytes of text at least
+constexpr uint64_t kWordyTextBytes = 16;     // less text than this is too little to judge its words
 
 bool IsControl(uint8_t byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
@@ -126,6 +130,8 @@ private:
             evidence_ = true;
     }
     bool HasEvidence() const { return evidence_; }
+    // Text of words, as a document's is: a space in every few bytes.
+    bool Wordy() const { return textBytes_ < kWordyTextBytes || spaces_ * kEvidenceSpaceShare >= textBytes_; }
     // A fault of the structure: the verdict is made now and reading stops.
     void Fault(uint64_t offset, const std::string &reason);
     void Decide(Verdict verdict, uint64_t offset, const std::string &reason);
@@ -468,6 +474,11 @@ void Scanner::Body(uint8_t byte) {
     case kBreak:
         LineEnded();
         return;
+    case kSpaceE4:
+    case kSpaceE5:
+    case kSpaceF0:
+        ++spaces_;
+        return;
     default:
         return; // codes without operands
     }
@@ -682,7 +693,7 @@ Identification Scanner::Finish(uint64_t fileSize) {
         if (trailer > kMaxTrailer)
             Fault(endAt_, std::to_string(trailer) + " bytes follow the end-of-document code" + At(endAt_) +
                               " (more than " + std::to_string(kMaxTrailer) + ")");
-        else if (!looksStarted || (!HasEvidence() && oddities_ > kOddAllowance / 2))
+        else if (!looksStarted || (!HasEvidence() && (oddities_ > kOddAllowance / 2 || !Wordy())))
             // Bytes that happen to hold a marker and an end code, and little between.
             Decide(Verdict::kNotDocument, endAt_,
                    "too little of a document before the end-of-document code" + At(endAt_) +
