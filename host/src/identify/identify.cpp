@@ -301,16 +301,6 @@ void Scanner::Step(uint8_t byte) {
         if (--preludeLeft_ == 0)
             mode_ = Mode::kTableMarker;
         return;
-    case Mode::kTableMarker:
-        result_.bodyOffset = pos_ + 1;
-        if (byte == kFontSeparator) {
-            fontAt_ = pos_;
-            operandsHave_ = 0;
-            mode_ = Mode::kFontFields;
-        } else {
-            EndOfFontTable(byte);
-        }
-        return;
     case Mode::kFontFields:
         operands_[operandsHave_++] = byte;
         if (operandsHave_ == 2)
@@ -356,6 +346,7 @@ void Scanner::Step(uint8_t byte) {
         if (mode_ != Mode::kDone)
             mode_ = Mode::kFontSeparator;
         return;
+    case Mode::kTableMarker: // the first separator, or the first body byte
     case Mode::kFontSeparator:
         if (byte == kFontSeparator && fontEntries_ < kMaxFontEntries) {
             fontAt_ = pos_;
