@@ -1,8 +1,9 @@
 # Convenience wrapper around CMake. `make sample` builds and converts the
-# bundled sample document; `make check` builds and runs every test, once
-# plainly, once under AddressSanitizer and UBSan, once as a 32-bit Linux
-# build and once as the Win32 DLL under Wine (each 32-bit build is skipped,
-# saying so, where its toolchain is not installed).
+# bundled sample document with g++, cmake and make alone; `make check` first
+# installs what the tests need (scripts/dependencies.sh: as root on Debian,
+# otherwise it stops with the command to run), then builds and runs every
+# test, once plainly, once under AddressSanitizer and UBSan, once as a 32-bit
+# Linux build and once as the Win32 DLL under Wine.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 I686_BUILD ?= build-i686
@@ -22,7 +23,7 @@ LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER
 GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
 MINGW_CXX = i686-w64-mingw32-g++-posix
 
-.PHONY: all sample check test test-asan test-i686 test-win32 bench bench-floor bench-compare fuzz install clean
+.PHONY: all sample check dependencies test test-asan test-i686 test-win32 bench bench-floor bench-compare fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -68,7 +69,13 @@ test-win32: all
 	  ctest --test-dir $(WIN32_BUILD) --output-on-failure -j $(JOBS); \
 	fi
 
-check: test test-asan test-i686 test-win32
+dependencies:
+	@bash scripts/dependencies.sh install
+
+# The dependencies first: a build configured again after GoogleTest came
+# finds it and gets its tests.
+check: dependencies
+	$(MAKE) test test-asan test-i686 test-win32
 
 bench:
 	cmake -S . -B $(BUILD) -DSWFILTER_BUILD_BENCH=ON $(CMAKE_FLAGS)

@@ -2,7 +2,10 @@
 
 #include "swhost/document.h"
 #include "swhost/host_file.h"
+#include "swhost/identify.h"
 #include "swhost/trace.h"
+
+#include "writers/text_forms.h"
 
 #include <algorithm>
 #include <sstream>
@@ -36,13 +39,13 @@ Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, Outp
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
                          const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out) {
     const DriveResult cancelled{DriveStatus::kCancelled, "interrupted"};
-    if (FormatInfo(format).showsDigest && input.facts.sha256.empty()) {
-        DigestInput(input, options.cancel);
-        if (input.facts.sha256.empty())
-            return cancelled;
-    }
+    if (FormatInfo(format).showsDigest && input.facts.sha256.empty() && !DigestInput(input, options.cancel))
+        return cancelled;
     OutputOptions withFacts = outputOptions;
     withFacts.input = input.facts;
+    // The outputs that describe their input tell what it was found to be.
+    if (FormatInfo(format).showsDigest && !withFacts.identification)
+        withFacts.identification = IdentifyInput(input);
     DriveOptions sized = options;
     sized.inputBytes = std::min(input.facts.size, kLargestDocument);
     DriveResult result = ConvertFile(filter, input.file->get(), format, withFacts, sized, out);
@@ -50,6 +53,15 @@ DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, Output
         return {DriveStatus::kInputChanged, "it changed while it was read (its size or modification time): "
                                             "the conversion is not kept"};
     return result;
+}
+
+std::string IdentificationJson(std::string_view input, const Identification &identification) {
+    std::string object = "{\"input\":" + JsonString(input) + ",\"size\":" + std::to_string(identification.size) +
+                         ",\"verdict\":\"" + VerdictName(identification.verdict) + "\",\"reasons\":[";
+    for (size_t i = 0; i < identification.findings.size(); ++i)
+        object += std::string(i == 0 ? "" : ",") + "{\"offset\":" + std::to_string(identification.findings[i].offset) +
+                  ",\"reason\":" + JsonString(identification.findings[i].reason) + "}";
+    return object + "]}";
 }
 
 namespace {

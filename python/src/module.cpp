@@ -463,8 +463,14 @@ void WriteReport(const std::string &reportPath, const std::string &outputDir,
         throw py::value_error("one outcome per item is needed");
     swhost::BatchSummary summary;
     for (const OutcomeTuple &outcome : outcomes)
-        summary.outcomes.push_back({StatusNamed(std::get<0>(outcome)), std::get<1>(outcome), std::get<2>(outcome),
-                                    std::get<3>(outcome)});
+    {
+        swhost::ItemOutcome item;
+        item.status = StatusNamed(std::get<0>(outcome));
+        item.reason = std::get<1>(outcome);
+        item.bytes = std::get<2>(outcome);
+        item.seconds = std::get<3>(outcome);
+        summary.outcomes.push_back(std::move(item));
+    }
     const std::vector<swhost::BatchItem> items = ToItems(pairs);
     Failure failure;
     {

@@ -71,7 +71,10 @@ TEST_P(Conformance, TraceMatches) {
                                           << "\n" << composed.err;
     }
 
-    std::vector<std::string> command = {SWTEST_SWCONV, "--library", SWTEST_FILTER_LIBRARY, "--to", "trace"};
+    // The fixtures hold damaged and empty documents on purpose: their traces
+    // are the filter's, whatever identification makes of them.
+    std::vector<std::string> command = {SWTEST_SWCONV, "--library", SWTEST_FILTER_LIBRARY, "--to", "trace",
+                                        "--any-file"};
     command.insert(command.end(), fixture.args.begin(), fixture.args.end());
     command.push_back(document);
     swtest::ProcessResult converted = swtest::RunProcess(command);

@@ -8,7 +8,8 @@
 //   # any other text a comment
 //
 // Everything after them is the exact expected standard output of
-// `swconv --to trace ARGS FILE`, which must also exit with status 0.
+// `swconv --to trace --any-file ARGS FILE`, which must also exit with
+// status 0 (--any-file: the empty and damaged fixtures are traced too).
 #ifndef SWTEST_FIXTURE_H
 #define SWTEST_FIXTURE_H
 

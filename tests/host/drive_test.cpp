@@ -308,9 +308,9 @@ TEST(FilterInfo, ReadsEveryItemAndTheFormatOfAnEmptyDocument) {
     EXPECT_EQ(info.formatTag, 7u);
     EXPECT_EQ(info.formatName, "scripted");
     std::string described = swhost::DescribeFilterInfo(info);
-    EXPECT_NE(described.find("routine table position: byte 200\n"), std::string::npos) << described;
-    EXPECT_NE(described.find("build date:  \\x03\n"), std::string::npos) << described;
-    EXPECT_NE(described.find("format name: scripted\n"), std::string::npos) << described;
+    EXPECT_NE(described.find("routine table position: byte 200  ("), std::string::npos) << described;
+    EXPECT_NE(described.find("build date:  \\x03  ("), std::string::npos) << described;
+    EXPECT_NE(described.find("format name: scripted  ("), std::string::npos) << described;
 
     swhost::FilterInfo refused = swhost::ReadFilterInfo(FilterLibrary::Load(SWTEST_SCRIPTED_FILTER_NO_BLOCK));
     EXPECT_NE(refused.formatError, "");

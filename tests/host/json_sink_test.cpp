@@ -65,11 +65,16 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
     // A file name need not be UTF-8, and may hold control characters: the
     // lone 0xE9 becomes U+FFFD, the well-formed C3 A9 stays é.
     options.input = {"dir/memo \"q\"\n\xE9\xC3\xA9.sw", 1234, "00ff"};
+    swhost::Identification damaged;
+    damaged.verdict = swhost::Verdict::kDamaged;
+    damaged.findings = {{700, "ends without the end-of-document code: \"cut off\"?"}};
+    options.identification = damaged;
     EXPECT_EQ(JsonOfCalls(calls, options),
               R"({
   "schema": "swconv-document",
   "version": 1,
   "input": {"name": "dir/memo \"q\"\u000a�é.sw", "size": 1234, "sha256": "00ff"},
+  "identification": {"verdict": "damaged", "reasons": [{"offset": 700, "reason": "ends without the end-of-document code: \"cut off\"?"}]},
   "format": "SmartWare II",
   "encoding": "cp437",
   "fonts": [
@@ -109,7 +114,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
 
     EXPECT_EQ(JsonOfCalls([](Sink &s) { s.OutBreak(2, 0); }),
               "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n  \"input\": null,\n"
-              "  \"format\": \"\",\n  \"encoding\": \"cp437\",\n  \"fonts\": [],\n  \"paragraphs\": []\n}\n");
+              "  \"identification\": null,\n  \"format\": \"\",\n  \"encoding\": \"cp437\",\n  \"fonts\": [],\n  \"paragraphs\": []\n}\n");
 }
 
 swhost::FilterLibrary LoadFilter() { return swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY); }

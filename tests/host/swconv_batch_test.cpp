@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,7 +133,7 @@ TEST(SwconvBatch, WritesNothingOutsideTheOutputFolderWhateverTheNames) {
     EXPECT_EQ(Names(tree), expected);
     EXPECT_EQ(tree["a.txt"], tree["sub/a.txt"]);
     EXPECT_EQ(Names(Tree(dir.path() + "/outside")), std::vector<std::string>{".keep"});
-    EXPECT_EQ(result.err, "error: escape/b.sw: cannot write " + out + "/escape/b.txt: a link or a file is in the way\n");
+    EXPECT_EQ(result.err, "swconv: escape/b.sw: cannot write " + out + "/escape/b.txt: a link or a file is in the way\n");
 }
 
 // A list line is read whole, NUL bytes and all, while the system reads a
@@ -164,12 +165,12 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
     swtest::ProcessResult first = Swconv({"-O", out, "--report", report, good, dir.path() + "/in/missing.sw", other});
     EXPECT_EQ(first.exitStatus, 1);
     EXPECT_EQ(ReadFile(out + "/good.txt"), "kept");
-    EXPECT_NE(first.err.find("error: " + good + ": " + out + "/good.txt exists (use --force"), std::string::npos) << first.err;
-    EXPECT_NE(first.err.find("error: " + dir.path() + "/in/missing.sw: cannot open"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("swconv: " + good + ": " + out + "/good.txt exists (use --force"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("swconv: " + dir.path() + "/in/missing.sw: cannot open"), std::string::npos) << first.err;
     EXPECT_NE(first.err.find("1 converted, 2 failed, 0 skipped\n"), std::string::npos) << first.err;
     std::string lines = ReadFile(report);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
-    EXPECT_NE(lines.find("\"status\":\"failed\",\"reason\":\"cannot open " + dir.path() + "/in/missing.sw: No such file"),
+    EXPECT_NE(lines.find("\"status\":\"failed\",\"verdict\":null,\"reason\":\"cannot open " + dir.path() + "/in/missing.sw: No such file"),
               std::string::npos)
         << lines;
 
@@ -299,7 +300,7 @@ TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
 
 TEST(SwconvBatch, AnInterruptedRunLeavesOnlyWholeOutputsAndResumes) {
     swtest::TempDir dir;
-    std::vector<std::string> args = {"--library", SWTEST_SCRIPTED_FILTER, "-j", "2", "-O", dir.path() + "/out"};
+    std::vector<std::string> args = {"--library", SWTEST_SCRIPTED_FILTER, "--any-file", "-j", "2", "-O", dir.path() + "/out"};
     for (int n = 0; n < 12; ++n)
         args.push_back(dir.Write("in/slow" + std::to_string(n) + ".script", "OutChar 65\npause 150\nOutBreak 1 0\n"));
     swtest::RunOptions interrupt;
@@ -382,6 +383,22 @@ TEST(SwconvBatch, DrawsProgressOnATerminalOnly) {
         swtest::RunProcess({"/bin/sh", "-c", "script -qec '" + run + " --force -q' /dev/null"});
     EXPECT_EQ(quiet.exitStatus, 0) << quiet.err;
     EXPECT_EQ(quiet.out.find("documents"), std::string::npos) << quiet.out;
+    // A narrow terminal: every drawing of the bar fits in a row.
+    swtest::ProcessResult narrow = swtest::RunProcess(
+        {"/bin/sh", "-c", "script -qec 'stty cols 30; " + run + " --force' /dev/null"});
+    EXPECT_EQ(narrow.exitStatus, 0) << narrow.err;
+    std::string drawn = narrow.out;
+    std::replace(drawn.begin(), drawn.end(), '\n', '\r');
+    std::istringstream rows(drawn);
+    size_t bars = 0;
+    for (std::string row; std::getline(rows, row, '\r');) {
+        const size_t clear = row.find("\x1b[K");
+        if (row.rfind("[", 0) == 0 && clear != std::string::npos) {
+            ++bars;
+            EXPECT_LE(clear, 29u) << row;
+        }
+    }
+    EXPECT_GT(bars, 0u) << narrow.out;
     // Not a terminal: no bar, only the summary.
     swtest::ProcessResult piped = Swconv({"-r", "--force", "-O", dir.path() + "/out", dir.path() + "/in"});
     EXPECT_EQ(piped.err, "5 converted, 0 failed, 0 skipped\n");

@@ -77,7 +77,7 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"--library", "", empty_}, 2, "--library needs a path"},
         // An input that cannot be read: 5.
         {{dir_.path() + "/missing.sw"}, 5, "cannot open " + dir_.path() + "/missing.sw: No such file or directory"},
-        {{dir_.path()}, 5, "it is a directory"},
+        {{dir_.path()}, 5, dir_.path() + ": is a folder: use -r -O DIR"},
         {{"-O", dir_.path() + "/out", "--files-from", dir_.path() + "/missing.txt"}, 5,
          "cannot read the list " + dir_.path() + "/missing.txt: No such file or directory"},
         {{"-O", dir_.path() + "/out", "--files-from", dir_.path()}, 5,
@@ -89,15 +89,15 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"--library", SWTEST_SCRIPTED_FILTER_SHORT_TABLE, empty_}, 6, "position 13 (VwSetSoRtn)"},
         {{"--info", "--library", SWTEST_NO_ENTRY_LIBRARY}, 6, "has no entry point VwGetRtns"},
         // An output that cannot be written: 7.
-        {{"-o", dir_.path() + "/no/such/folder/out.txt", empty_}, 7, "cannot write " + dir_.path() + "/no/such/folder/out.txt"},
-        {{"-o", dir_.path(), empty_}, 7, "cannot write " + dir_.path()},
+        {{"-o", dir_.path() + "/no/such/folder/out.txt", "--any-file", empty_}, 7, "cannot write " + dir_.path() + "/no/such/folder/out.txt"},
+        {{"-o", dir_.path(), "--any-file", empty_}, 7, "cannot write " + dir_.path()},
         // A filter that never ends the document: 3.
-        {{"--library", scripted, runaway_}, 3, runaway_ + ": the filter did not end the document within " +
+        {{"--library", scripted, "--any-file", runaway_}, 3, runaway_ + ": the filter did not end the document within " +
                                                    std::to_string(10000000 + 4 * (sizeof "OutChar 65\nforever\n" - 1)) +
                                                    " VwStreamRead calls"},
         // A filter that refuses the document: 4.
-        {{"--library", SWTEST_SCRIPTED_FILTER_NO_BLOCK, empty_}, 4, "VwAllocProc returned null"},
-        {{"--library", scripted, noReader_}, 4, "VwLocalUp stored null"},
+        {{"--library", SWTEST_SCRIPTED_FILTER_NO_BLOCK, "--any-file", empty_}, 4, "VwAllocProc returned null"},
+        {{"--library", scripted, "--any-file", noReader_}, 4, "VwLocalUp stored null"},
     };
     for (const auto &c : cases) {
         std::string commandLine;
@@ -106,7 +106,7 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         SCOPED_TRACE("swconv" + commandLine);
         swtest::ProcessResult result = Run(c.args);
         EXPECT_EQ(result.exitStatus, c.status) << result.err;
-        EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("swconv: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
         // A document that fails writes nothing.
@@ -127,16 +127,17 @@ TEST_F(Swconv, HelpDescribesTheOptionsAndStatuses) {
 }
 
 TEST_F(Swconv, FindsTheFilterBesideItselfByDefault) {
-    swtest::ProcessResult trace = Run({"--to", "trace", empty_});
+    swtest::ProcessResult trace = Run({"--to", "trace", "--any-file", empty_});
     EXPECT_EQ(trace.exitStatus, 0) << trace.err;
     EXPECT_EQ(trace.out.rfind("FileInfo 65792 \"SmartWare II\"\n", 0), 0u) << trace.out;
     EXPECT_EQ(trace.err, "");
 
     swtest::ProcessResult info = Run({"--info"});
     EXPECT_EQ(info.exitStatus, 0) << info.err;
-    for (const char *line : {"save area size: 88 bytes\n", "file types: 1010\n", "item 12: 0x12345678\n",
-                             "format name: SmartWare II\n"})
-        EXPECT_NE(info.out.find(line), std::string::npos) << line << " in\n" << info.out;
+    // Each item with what it is for.
+    for (const char *line : {"\nsave area size: 88 bytes  (item 1: the reading state a host saves",
+                             "\nfile types: 1010  (item 7: ", "\nitem 12: 0x12345678  (", "\nformat name: SmartWare II  ("})
+        EXPECT_NE(("\n" + info.out).find(line), std::string::npos) << line << " in\n" << info.out;
 }
 
 TEST_F(Swconv, PassesTheDriveOptionsOn) {
@@ -162,7 +163,7 @@ TEST_F(Swconv, PassesTheDriveOptionsOn) {
                                            "OutSpecial 1\nOutBreak 1 0\nOutBreak 2 0\nVwStreamRead -> 65535\n"},
     };
     for (auto c : cases) {
-        c.args.insert(c.args.begin(), {"--library", scripted});
+        c.args.insert(c.args.begin(), {"--library", scripted, "--any-file"});
         swtest::ProcessResult result = Run(c.args);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
@@ -184,7 +185,7 @@ TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
     swtest::RunOptions fromBreaks;
     fromBreaks.standardInput = breaks_;
     for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"-"}}) {
-        std::vector<std::string> full = {SWTEST_SWCONV, "--library", scripted};
+        std::vector<std::string> full = {SWTEST_SWCONV, "--library", scripted, "--any-file"};
         full.insert(full.end(), args.begin(), args.end());
         swtest::ProcessResult result = swtest::RunProcess(full, fromBreaks);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -193,18 +194,18 @@ TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
 
     swtest::TempDir out;
     const std::string target = out.path() + "/out.txt";
-    swtest::ProcessResult written = Run({"--library", scripted, "-o", target, breaks_});
+    swtest::ProcessResult written = Run({"--library", scripted, "--any-file", "-o", target, breaks_});
     EXPECT_EQ(written.exitStatus, 0) << written.err;
     EXPECT_EQ(written.out, "");
     EXPECT_EQ(ReadFile(target), "Hi \t\n");
 
     // A failing document leaves the earlier output as it was, and no
     // temporary file behind.
-    swtest::ProcessResult failed = Run({"--library", scripted, "-o", target, runaway_});
+    swtest::ProcessResult failed = Run({"--library", scripted, "--any-file", "-o", target, runaway_});
     EXPECT_EQ(failed.exitStatus, 3);
     EXPECT_EQ(ReadFile(target), "Hi \t\n");
     EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"out.txt"});
-    swtest::ProcessResult fresh = Run({"--library", scripted, "-o", out.path() + "/new.txt", runaway_});
+    swtest::ProcessResult fresh = Run({"--library", scripted, "--any-file", "-o", out.path() + "/new.txt", runaway_});
     EXPECT_EQ(fresh.exitStatus, 3);
     EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"out.txt"});
 }
@@ -239,7 +240,7 @@ TEST_F(Swconv, StopsOnAnInterruptWhileStandardInputStaysOpen) {
     closer.join();
     EXPECT_FALSE(closedFirst) << "swconv waited for the end of its standard input";
     EXPECT_EQ(result.exitStatus, 130) << result.Describe() << result.err;
-    EXPECT_EQ(result.err, "error: standard input: interrupted\n");
+    EXPECT_EQ(result.err, "swconv: standard input: interrupted\n");
     EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"input"});
 }
 

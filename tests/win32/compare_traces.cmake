@@ -52,9 +52,9 @@ foreach(fixture IN LISTS fixtures)
     set(document ${composed})
   endif()
 
-  execute_process(COMMAND ${native_swconv} --library ${native_filter} --to trace ${args} ${document}
+  execute_process(COMMAND ${native_swconv} --library ${native_filter} --to trace --any-file ${args} ${document}
     RESULT_VARIABLE native_status OUTPUT_VARIABLE native ERROR_VARIABLE native_err)
-  execute_process(COMMAND ${WINE} ${WIN32_SWCONV} --library ${WIN32_FILTER} --to trace ${args} ${document}
+  execute_process(COMMAND ${WINE} ${WIN32_SWCONV} --library ${WIN32_FILTER} --to trace --any-file ${args} ${document}
     RESULT_VARIABLE win32_status OUTPUT_VARIABLE win32 ERROR_VARIABLE win32_err)
   math(EXPR compared "${compared} + 1")
   if(NOT native_status STREQUAL win32_status OR NOT native STREQUAL win32)

@@ -26,7 +26,8 @@ namespace {
 const char kUsage[] =
     "usage: swcompose SOURCE -o OUTPUT\n"
     "  composes the document that SOURCE describes (see docs/document-source.md);\n"
-    "  \"-\" as SOURCE reads standard input, as OUTPUT writes standard output\n";
+    "  \"-\" as SOURCE reads standard input, as OUTPUT writes standard output\n"
+    "usage: swcompose --help | --version\n";
 
 bool ReadAll(const std::string &path, std::string &out) {
     if (path == "-") {
@@ -91,6 +92,10 @@ int main(int argc, char **argv) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fputs("swcompose " SWCOMPOSE_VERSION "\n", stdout);
             return 0;
         }
         if (arg == "-o") {

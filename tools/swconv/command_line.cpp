@@ -2,6 +2,7 @@
 
 #include <swhost/code_page.h>
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <string_view>
@@ -46,6 +47,13 @@ const char kHelpText[] =
     "                          status, reason, time\n"
     "  -q, --quiet             no progress bar and no summary\n"
     "\n"
+    "What the inputs are (docs/identify.md):\n"
+    "      --identify          tell for each input whether it is a document, a\n"
+    "                          damaged one (and where) or none, and convert nothing\n"
+    "      --json              with --identify: one JSON object per line\n"
+    "      --any-file          convert inputs that are not documents as well;\n"
+    "                          otherwise each is refused with the reason\n"
+    "\n"
     "The filter and its calls:\n"
     "      --library PATH      the filter library (default: the one beside swconv,\n"
     "                          libswfilter.so, or swfilter.dll on Windows)\n"
@@ -65,7 +73,8 @@ const char kHelpText[] =
     "\n"
     "Exit status:\n"
     "  0    done\n"
-    "  1    several documents, and at least one of them failed\n"
+    "  1    several inputs failed for different reasons, or with -O any failed;\n"
+    "       --identify: an input is damaged or not a document\n"
     "  2    wrong command line\n"
     "  3    the filter did not end a document: it kept returning from reads\n"
     "       without reaching the end (stopped after 10 million and four for\n"
@@ -74,6 +83,7 @@ const char kHelpText[] =
     "  5    an input cannot be read, or it changed while it was read\n"
     "  6    the filter library cannot be loaded\n"
     "  7    an output cannot be written\n"
+    "  8    an input is not a document (see --identify, --any-file)\n"
     "  130  interrupted; no half-written output is left\n";
 
 namespace {
@@ -142,6 +152,7 @@ const Option kOptions[] = {
     {0, "list-encodings", false}, {'h', "help", false},          {0, "version", false},
     {'0', "null", false},
     {0, "keep-lines", false},    {0, "pandoc-api", true},        {0, "title", true},
+    {0, "identify", false},      {0, "json", false},             {0, "any-file", false},
 };
 
 const Option *FindLong(std::string_view name) {
@@ -182,6 +193,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             return false;
         }
         line->outputOptions.encoding = *encoding;
+        line->encodingGiven = true;
     } else if (name == "output") {
         if (!needsText("a file name"))
             return false;
@@ -223,6 +235,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             return false;
         }
         line->drive.breakValue = *breakValue;
+        line->breakValueGiven = true;
     } else if (name == "pandoc-api") {
         if (value == "1.22") {
             line->outputOptions.pandocApi = swhost::PandocApi::k1_22;
@@ -252,9 +265,14 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
         line->quiet = true;
     } else if (name == "revisit") {
         line->drive.revisit = true;
+    } else if (name == "json") {
+        line->json = true;
+    } else if (name == "any-file") {
+        line->anyFile = true;
     } else {
         // Actions: the first one named wins, except that --help always does.
-        Action action = name == "info"                  ? Action::kInfo
+        Action action = name == "identify"              ? Action::kIdentify
+                        : name == "info"                ? Action::kInfo
                         : name == "list-output-formats" ? Action::kListFormats
                         : name == "list-encodings"      ? Action::kListEncodings
                         : name == "help"                ? Action::kHelp
@@ -265,13 +283,75 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
     return true;
 }
 
+// The first option of `given` that is set, or null.
+const char *FirstGiven(std::initializer_list<std::pair<const char *, bool>> given) {
+    for (const auto &[option, set] : given)
+        if (set)
+            return option;
+    return nullptr;
+}
+
+bool CheckStandardInput(const CommandLine &line, std::string *error) {
+    size_t standardInputs = 0;
+    for (const std::string &input : line.inputs)
+        standardInputs += input == "-";
+    if (line.filesFrom == "-")
+        ++standardInputs;
+    if (standardInputs > 1) {
+        *error = "standard input named more than once";
+        return false;
+    }
+    return true;
+}
+
+bool CheckIdentify(const CommandLine &line, std::string *error) {
+    // Identification converts nothing: the options of conversions do nothing.
+    const char *idle = FirstGiven({
+        {"-o", !line.output.empty()},       {"-O", !line.outputDir.empty()},    {"--report", !line.report.empty()},
+        {"--force", line.force},            {"--skip-existing", line.skipExisting}, {"--any-file", line.anyFile},
+        {"--expand-tabs", line.outputOptions.expandTabs}, {"--revisit", line.drive.revisit},
+        {"-e", line.encodingGiven},         {"--jobs", line.jobs != 0},
+    });
+    if (idle != nullptr) {
+        *error = std::string(idle) + " does nothing with --identify, which converts nothing";
+        return false;
+    }
+    return CheckStandardInput(line, error);
+}
+
 bool Check(const CommandLine &line, std::string *error) {
     if (line.action == Action::kInfo && !line.inputs.empty()) {
         *error = "--info takes no FILE";
         return false;
     }
+    if (line.json && line.action != Action::kIdentify && line.action != Action::kHelp) {
+        *error = "--json goes with --identify (for a document as JSON, use -t json)";
+        return false;
+    }
+    if (line.action == Action::kIdentify)
+        return CheckIdentify(line, error);
     if (line.action != Action::kConvert)
         return true;
+    // An option that does nothing for the chosen output is refused, so that
+    // a user does not take it for done.
+    const bool text = line.format == swhost::OutputFormat::kText;
+    const bool trace = line.format == swhost::OutputFormat::kTrace;
+    if (line.outputOptions.expandTabs && !text) {
+        *error = std::string("--expand-tabs is for text output, not ") + swhost::FormatInfo(line.format).name;
+        return false;
+    }
+    if (line.drive.revisit && !trace) {
+        *error = std::string("--revisit is for trace output, not ") + swhost::FormatInfo(line.format).name;
+        return false;
+    }
+    if (line.encodingGiven && trace) {
+        *error = "-e does nothing for trace output, which shows the numbers the filter sends";
+        return false;
+    }
+    if (line.breakValueGiven && line.drive.breakEvery == 0) {
+        *error = "--break-value needs --break-every N";
+        return false;
+    }
     const bool batch = !line.outputDir.empty();
     if (!line.output.empty() && batch) {
         *error = "-o and -O do not go together: -o names one output file, -O a folder for many";
@@ -289,7 +369,7 @@ bool Check(const CommandLine &line, std::string *error) {
         const std::pair<const char *, bool> batchOnly[] = {
             {"--recursive", line.recursive},   {"--files-from", !line.filesFrom.empty()},
             {"--report", !line.report.empty()}, {"--skip-existing", line.skipExisting},
-            {"--force", line.force},
+            {"--force", line.force},           {"--jobs", line.jobs != 0},
         };
         for (const auto &[option, given] : batchOnly) {
             if (given) {
@@ -306,16 +386,7 @@ bool Check(const CommandLine &line, std::string *error) {
             return false;
         }
     }
-    size_t standardInputs = 0;
-    for (const std::string &input : line.inputs)
-        standardInputs += input == "-";
-    if (line.filesFrom == "-")
-        ++standardInputs;
-    if (standardInputs > 1) {
-        *error = "standard input named more than once";
-        return false;
-    }
-    return true;
+    return CheckStandardInput(line, error);
 }
 
 } // namespace

@@ -20,10 +20,11 @@ enum ExitStatus {
     kExitInput = 5,      // an input cannot be read
     kExitLibrary = 6,    // the filter library cannot be loaded
     kExitOutput = 7,     // an output cannot be written
+    kExitNotDocument = 8, // an input is not a document (identification)
     kExitInterrupted = 130,
 };
 
-enum class Action { kConvert, kInfo, kHelp, kVersion, kListFormats, kListEncodings };
+enum class Action { kConvert, kIdentify, kInfo, kHelp, kVersion, kListFormats, kListEncodings };
 
 struct CommandLine {
     Action action = Action::kConvert;
@@ -41,6 +42,10 @@ struct CommandLine {
     bool force = false;
     bool skipExisting = false;
     bool quiet = false;
+    bool anyFile = false;       // convert inputs that are no document too
+    bool json = false;          // --identify: JSON lines
+    bool encodingGiven = false; // -e was named
+    bool breakValueGiven = false;
     unsigned jobs = 0; // 0: one per processor
 };
 

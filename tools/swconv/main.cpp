@@ -1,20 +1,22 @@
 // swconv: converts documents through the filter library, loaded at run
 // time as any outside host would load it.
 #include "command_line.h"
+#include "diagnostics.h"
 #include "progress_bar.h"
 
 #include <swhost/convert.h>
 #include <swhost/filter_info.h>
 #include <swhost/filter_library.h>
+#include <swhost/identify.h>
 #include <swhost/input.h>
 #include <swhost/printable.h>
 #include <swhost/writers.h>
 #ifndef _WIN32
 #include <swhost/batch.h>
 #include <swhost/output_file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -69,12 +71,24 @@ void CatchInterrupts() {
 
 // Names in messages may hold any bytes: each message stays one line.
 int Fail(int status, const std::string &message) {
-    std::cout.flush();
-    std::cerr << "error: " << swhost::PrintableText(message) << '\n';
+    swconv::Tell(swconv::Diagnostic(message));
     return status;
 }
 
-void Warn(const std::string &message) { std::cerr << "warning: " << swhost::PrintableText(message) << '\n'; }
+// The exit status of a run over several inputs: the status of its failures
+// when they share one, 1 when they differ.
+class StatusTally {
+public:
+    void Add(int status) {
+        if (status == swconv::kExitOk)
+            return;
+        status_ = status_ == swconv::kExitOk || status_ == status ? status : swconv::kExitSomeFailed;
+    }
+    int status() const { return status_; }
+
+private:
+    int status_ = swconv::kExitOk;
+};
 
 int StatusOf(const swhost::DriveResult &result) {
     switch (result.status) {
@@ -93,11 +107,113 @@ int StatusOf(const swhost::DriveResult &result) {
     return swconv::kExitInterrupted;
 }
 
-// One output (standard output or -o FILE) for every input, in order.
+// Why the last write failed, as the system says it ("No space left on device").
+std::string WriteFailure(const std::string &what, int error) {
+    return "cannot write to " + what + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+bool IsFolder(const std::string &name) {
+    struct stat status;
+    return name != "-" && stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+const char kUseRecursive[] = "is a folder: use -r -O DIR to convert the files in it";
+
+// The inputs named on the command line and in --files-from, in that order.
+// False, with the status already told, when the list cannot be read.
+bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *listed, int *status) {
+    if (line.filesFrom.empty())
+        return true;
+#ifdef _WIN32
+    (void)listed;
+    *status = Fail(swconv::kExitUsage, "--files-from is not available in the Windows build");
+    return false;
+#else
+    std::ifstream listFile;
+    std::istream *list = &std::cin;
+    const std::string listName = swconv::ShownInput(line.filesFrom);
+    if (line.filesFrom != "-") {
+        listFile.open(line.filesFrom);
+        if (!listFile) {
+            *status = Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
+            return false;
+        }
+        list = &listFile;
+    }
+    *listed = swhost::ReadPathList(*list, line.nullSeparated ? '\0' : '\n');
+    // A list that breaks off (a folder, a read error) is no shorter list.
+    if (list->bad()) {
+        *status = Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+#endif
+}
+
+// --identify: one line per input on standard output.
+int IdentifyAll(const swconv::CommandLine &line) {
+    std::vector<std::string> inputs;
+    int status = swconv::kExitOk;
+#ifndef _WIN32
+    swhost::BatchPlanner planner("");
+    try {
+        for (const std::string &input : line.inputs) {
+            if (line.recursive && IsFolder(input))
+                planner.AddDirectory(input);
+            else
+                planner.AddOperand(input);
+        }
+    } catch (const swhost::HostFileError &failure) {
+        return Fail(swconv::kExitInput, failure.what());
+    }
+    for (const swhost::BatchItem &item : planner.items())
+        inputs.push_back(item.input);
+#else
+    inputs = line.inputs;
+#endif
+    std::vector<std::string> listed;
+    if (!ListedInputs(line, &listed, &status))
+        return status;
+    inputs.insert(inputs.end(), listed.begin(), listed.end());
+    if (inputs.empty())
+        inputs.push_back("-");
+    bool anyFound = false, unreadable = false;
+    for (const std::string &name : inputs) {
+        if (gInterrupted.load())
+            return swconv::kExitInterrupted;
+        if (IsFolder(name)) {
+            swconv::Tell(swconv::Diagnostic(name, "is a folder: use -r to identify the files in it"));
+            unreadable = true;
+            continue;
+        }
+        swhost::Identification identification;
+        try {
+            swhost::OpenedInput input = swhost::OpenInput(name, &gInterrupted);
+            identification = swhost::IdentifyInput(input);
+        } catch (const swhost::HostFileError &failure) {
+            swconv::Tell(swconv::Diagnostic(failure.what()));
+            unreadable = true;
+            continue;
+        }
+        anyFound |= !identification.intact();
+        if (line.json) {
+            std::cout << swhost::IdentificationJson(name, identification) << '\n';
+        } else {
+            std::cout << swconv::ShownInput(name) << ": " << identification.Describe() << '\n';
+        }
+    }
+    if (!std::cout.flush())
+        return Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
+    return unreadable ? swconv::kExitInput : anyFound ? swconv::kExitSomeFailed : swconv::kExitOk;
+}
+
+// One output (standard output or -o FILE) for every input, in order. An
+// input that fails is told and the others go on, as with cat.
 int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
     std::vector<std::string> inputs = line.inputs;
     if (inputs.empty())
         inputs.push_back("-");
+    const std::string outputName = line.output.empty() || line.output == "-" ? "standard output" : line.output;
 #ifdef _WIN32
     if (!line.output.empty() && line.output != "-")
         return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
@@ -124,24 +240,57 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
 #endif
     swhost::DriveOptions drive = line.drive;
     drive.cancel = &gInterrupted;
+    StatusTally tally;
+    size_t converted = 0;
     for (const std::string &name : inputs) {
+        if (IsFolder(name)) {
+            swconv::Tell(swconv::Diagnostic(name, kUseRecursive));
+            tally.Add(swconv::kExitInput);
+            continue;
+        }
         swhost::OpenedInput input;
+        swhost::OutputOptions options = line.outputOptions;
         try {
             input = swhost::OpenInput(name, &gInterrupted);
+            options.identification = swhost::IdentifyInput(input);
         } catch (const swhost::HostFileError &failure) {
-            return Fail(swconv::kExitInput, failure.what());
+            swconv::Tell(swconv::Diagnostic(failure.what()));
+            tally.Add(swconv::kExitInput);
+            continue;
         }
-        swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, line.outputOptions, drive, *out);
+        // An interrupt ends a copy of standard input early: that is no document.
+        if (gInterrupted.load())
+            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
+        const swhost::Identification &identification = *options.identification;
+        if (identification.verdict == swhost::Verdict::kNotDocument && !line.anyFile) {
+            swconv::Tell(swconv::Diagnostic(name, identification.Describe() + " (--any-file converts it anyway)"));
+            tally.Add(swconv::kExitNotDocument);
+            continue;
+        }
+        if (identification.verdict == swhost::Verdict::kDamaged)
+            swconv::Tell(swconv::Diagnostic(name, identification.Describe()));
+        swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, options, drive, *out);
+        if (result.status == swhost::DriveStatus::kCancelled)
+            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": " + result.error);
+        if (!*out)
+            return Fail(swconv::kExitOutput, WriteFailure(outputName, errno));
         if (!result.ok()) {
-            std::string shown = name == "-" ? "standard input" : name;
-            return Fail(StatusOf(result), shown + ": " + result.error);
+            swconv::Tell(swconv::Diagnostic(name, result.error));
+            tally.Add(StatusOf(result));
+        } else {
+            ++converted;
         }
         if (std::string warning = swhost::UnreadWarning(input.facts); !warning.empty())
-            Warn(warning);
+            swconv::Tell(swconv::Diagnostic(name, warning));
     }
     if (gInterrupted.load())
         return Fail(swconv::kExitInterrupted, "interrupted");
 #ifndef _WIN32
+    if (file && tally.status() != swconv::kExitOk) {
+        if (converted > 0)
+            swconv::Tell(swconv::Diagnostic(line.output, "not written, since not every input converted"));
+        return tally.status();
+    }
     try {
         if (file)
             file->Commit(true);
@@ -150,54 +299,51 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     }
 #endif
     if (!std::cout.flush())
-        return Fail(swconv::kExitOutput, "cannot write to standard output");
-    return swconv::kExitOk;
+        return Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
+    return tally.status();
 }
 
 #ifndef _WIN32
-int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
-    swhost::BatchPlanner planner(swhost::FormatInfo(line.format).extension);
-    std::vector<std::string> inputs = line.inputs;
-    if (inputs.empty() && line.filesFrom.empty())
-        inputs.push_back("-"); // no input named: standard input, as without -O
-    try {
-        for (const std::string &input : inputs) {
-            if (input == "-") {
-                planner.AddOperand(input);
-                continue;
-            }
-            struct stat status;
-            if (line.recursive && stat(input.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-                planner.AddDirectory(input);
-            else
-                planner.AddOperand(input);
-        }
-        if (!line.filesFrom.empty()) {
-            std::ifstream listFile;
-            std::istream *list = &std::cin;
-            const std::string listName = line.filesFrom == "-" ? "standard input" : line.filesFrom;
-            if (line.filesFrom != "-") {
-                listFile.open(line.filesFrom);
-                if (!listFile)
-                    return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
-                list = &listFile;
-            }
-            std::vector<std::string> paths = swhost::ReadPathList(*list, line.nullSeparated ? '\0' : '\n');
-            // A list that breaks off (a folder, a read error) is no shorter list.
-            if (list->bad())
-                return Fail(swconv::kExitInput, "cannot read the list " + listName + ": " + std::strerror(errno));
-            for (const std::string &path : paths)
-                planner.AddListed(path);
-        }
-    } catch (const swhost::HostFileError &failure) {
-        return Fail(swconv::kExitInput, failure.what());
-    }
+// A batch item as messages name it: only the operand "-" is standard input,
+// a listed "-" is a file of that name.
+std::string ItemName(const swhost::BatchItem &item) {
+    if (item.standardInput)
+        return "-";
+    return item.input == "-" ? "./-" : item.input;
+}
 
+int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::CommandLine &line) {
     std::optional<swhost::OutputDirectory> folder;
     try {
         folder.emplace(swhost::OutputDirectory::Open(line.outputDir));
     } catch (const swhost::OutputError &failure) {
         return Fail(swconv::kExitOutput, failure.what());
+    }
+    swhost::BatchPlanner planner(swhost::FormatInfo(line.format).extension);
+    planner.LeaveOut(line.outputDir);
+    std::vector<std::string> inputs = line.inputs;
+    if (inputs.empty() && line.filesFrom.empty())
+        inputs.push_back("-"); // no input named: standard input, as without -O
+    size_t folderOperands = 0;
+    int status = swconv::kExitOk;
+    try {
+        for (const std::string &input : inputs) {
+            if (!IsFolder(input)) {
+                planner.AddOperand(input);
+            } else if (line.recursive) {
+                planner.AddDirectory(input);
+            } else {
+                swconv::Tell(swconv::Diagnostic(input, "is a folder: use -r to convert the files in it"));
+                ++folderOperands;
+            }
+        }
+        std::vector<std::string> listed;
+        if (!ListedInputs(line, &listed, &status))
+            return status;
+        for (const std::string &path : listed)
+            planner.AddListed(path);
+    } catch (const swhost::HostFileError &failure) {
+        return Fail(swconv::kExitInput, failure.what());
     }
 
     swconv::ProgressBar bar(!line.quiet && isatty(STDERR_FILENO));
@@ -208,37 +354,42 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     options.jobs = line.jobs != 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.overwrite = line.force;
     options.skipExisting = line.skipExisting;
+    options.anyFile = line.anyFile;
     options.cancel = &gInterrupted;
     options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
     options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
-        bar.Print("error: " + swhost::PrintableText((item.standardInput ? std::string("standard input") : item.input) +
-                                                    ": " + outcome.reason));
+        bar.Print(swconv::Diagnostic(ItemName(item), outcome.reason));
     };
-    options.warned = [&](const swhost::BatchItem &, const swhost::ItemOutcome &outcome) {
-        // The reason names the input itself.
-        bar.Print("warning: " + swhost::PrintableText(outcome.reason));
+    options.warned = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
+        for (const std::string &warning : outcome.warnings)
+            bar.Print(swconv::Diagnostic(ItemName(item), warning));
     };
     const std::vector<swhost::BatchItem> &items = planner.items();
     swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
     bar.Finish();
 
-    int status = summary.failed > 0 ? swconv::kExitSomeFailed : swconv::kExitOk;
+    if (summary.failed > 0 || summary.notDocuments > 0 || folderOperands > 0)
+        status = swconv::kExitSomeFailed;
     if (!line.report.empty()) {
         try {
             std::unique_ptr<swhost::PendingOutput> report = swhost::CreateOutputFile(line.report);
             swhost::WriteReport(report->stream(), *folder, items, summary);
             report->Commit(true);
         } catch (const swhost::OutputError &failure) {
-            Fail(swconv::kExitOutput, failure.what());
+            swconv::Tell(swconv::Diagnostic(failure.what()));
             status = swconv::kExitOutput;
         }
     }
     if (!line.quiet || summary.cancelled) {
-        std::cerr << summary.converted << " converted, " << summary.failed << " failed, " << summary.skipped
-                  << " skipped";
+        std::string counts = std::to_string(summary.converted) + " converted, " + std::to_string(summary.failed) +
+                             " failed, " + std::to_string(summary.skipped) + " skipped";
+        if (summary.notDocuments > 0)
+            counts += ", " + std::to_string(summary.notDocuments) + " not documents";
+        if (summary.damaged > 0)
+            counts += ", " + std::to_string(summary.damaged) + " of the converted damaged";
         if (summary.cancelled)
-            std::cerr << ", " << summary.notDone << " not done: interrupted";
-        std::cerr << '\n';
+            counts += ", " + std::to_string(summary.notDone) + " not done: interrupted";
+        std::cerr << counts << '\n';
     }
     return summary.cancelled ? swconv::kExitInterrupted : status;
 }
@@ -264,6 +415,9 @@ int Run(int argc, char **argv) {
         for (const swhost::EncodingInfo &info : swhost::Encodings())
             std::printf("%-10s %s\n", info.name, info.description);
         return swconv::kExitOk;
+    case swconv::Action::kIdentify:
+        CatchInterrupts();
+        return IdentifyAll(line);
     case swconv::Action::kInfo:
     case swconv::Action::kConvert:
         break;
@@ -279,7 +433,7 @@ int Run(int argc, char **argv) {
     if (line.action == swconv::Action::kInfo) {
         std::cout << "filter library: " << filter->path() << '\n'
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
-        return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, "cannot write to standard output");
+        return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     }
     try {
         // Made once here, so that an encoding the system lacks is one clear error.

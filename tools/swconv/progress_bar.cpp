@@ -1,6 +1,11 @@
 #include "progress_bar.h"
 
+#include <algorithm>
 #include <cstdio>
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 namespace swconv {
 
@@ -39,9 +44,20 @@ void ProgressBar::Draw() {
     double rate = p.seconds > 0 ? p.documentsDone / p.seconds : 0;
     double left = done > 0 ? p.seconds * (1 - done) / done : 0;
     int leftSeconds = static_cast<int>(left + 0.5);
-    std::fprintf(stderr, "\r[%s] %zu/%zu documents, %s of %s, %.1f/s, %d:%02d left\x1b[K", bar.c_str(),
-                 p.documentsDone, p.documentsTotal, FormatBytes(p.bytesDone).c_str(),
-                 FormatBytes(p.bytesTotal).c_str(), rate, leftSeconds / 60, leftSeconds % 60);
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "[%s] %zu/%zu documents, %s of %s, %.1f/s, %d:%02d left", bar.c_str(),
+                               p.documentsDone, p.documentsTotal, FormatBytes(p.bytesDone).c_str(),
+                               FormatBytes(p.bytesTotal).c_str(), rate, leftSeconds / 60, leftSeconds % 60);
+    // A line as wide as the terminal wraps, and the next redraw leaves the
+    // wrapped row behind: keep it one column short of the width.
+    int columns = 80;
+#ifndef _WIN32
+    struct winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        columns = size.ws_col;
+#endif
+    length = std::max(0, std::min({length, static_cast<int>(sizeof line) - 1, columns - 1}));
+    std::fprintf(stderr, "\r%.*s\x1b[K", length, line);
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -7,12 +7,14 @@
 
 #include "swhost/drive.h"
 #include "swhost/filter_library.h"
+#include "swhost/identify.h"
 #include "swhost/output_file.h"
 #include "swhost/writers.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -49,6 +51,9 @@ public:
     // an item of its own, failed with the reason, and the others go on.
     void AddDirectory(const std::string &directory);
     void AddListed(const std::string &path);
+    // Folders under a DIR operand that are `folder` (the output folder, say)
+    // are not walked, so that a run does not take its own outputs as inputs.
+    void LeaveOut(const std::string &folder);
 
     const std::vector<BatchItem> &items() const { return items_; }
 
@@ -62,6 +67,10 @@ private:
     // a million names. `nextNumber_` is where the numbering of a name goes on.
     std::unordered_set<std::string> taken_;
     std::unordered_map<std::string, int> nextNumber_;
+    struct FolderId {
+        uint64_t device, inode;
+    };
+    std::vector<FolderId> leftOut_;
 };
 
 // Reads a --files-from list: one path per line, a trailing "\r" dropped,
@@ -69,12 +78,18 @@ private:
 // NUL bytes and are taken as they are, newlines included.
 std::vector<std::string> ReadPathList(std::istream &in, char separator = '\n');
 
-enum class ItemStatus { kOk, kFailed, kSkipped, kNotDone };
-const char *ItemStatusName(ItemStatus status); // "ok", "failed", "skipped", "not-done"
+// kNotDocument: identification found no document (and none was converted).
+enum class ItemStatus { kOk, kFailed, kSkipped, kNotDone, kNotDocument };
+// "ok", "failed", "skipped", "not-done", "not-document"
+const char *ItemStatusName(ItemStatus status);
 
 struct ItemOutcome {
     ItemStatus status = ItemStatus::kNotDone;
-    std::string reason; // empty when ok, but for a warning (UnreadWarning)
+    std::string reason; // empty when ok
+    // What identification found, when the input was read; a damaged
+    // document converts with the damage as a warning.
+    std::optional<Verdict> verdict;
+    std::vector<std::string> warnings;
     uint64_t bytes = 0; // of the input
     double seconds = 0;
 };
@@ -92,18 +107,20 @@ struct BatchOptions {
     unsigned jobs = 1;
     bool overwrite = false;    // replace outputs that exist
     bool skipExisting = false; // leave an input alone when its output exists
+    bool anyFile = false;      // convert inputs that identification takes for no document
     const std::atomic<bool> *cancel = nullptr;
     // Called from the workers, one call at a time, after each document.
     std::function<void(const BatchProgress &)> progress;
-    // Called from the workers, one call at a time, for each failed document.
+    // Called from the workers, one call at a time, for each document that
+    // failed or is none, and for each converted with warnings.
     std::function<void(const BatchItem &, const ItemOutcome &)> failed;
-    // Called like `failed` for a converted document with a warning (reason).
     std::function<void(const BatchItem &, const ItemOutcome &)> warned;
 };
 
 struct BatchSummary {
     std::vector<ItemOutcome> outcomes; // one per item, in item order
-    size_t converted = 0, failed = 0, skipped = 0, notDone = 0;
+    size_t converted = 0, failed = 0, skipped = 0, notDone = 0, notDocuments = 0;
+    size_t damaged = 0; // of the converted
     bool cancelled = false;
 };
 
@@ -111,7 +128,8 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
                       const std::vector<BatchItem> &items, const BatchOptions &options);
 
 // One JSON object per line and item, in item order:
-// {"input":..,"output":..,"bytes":N,"status":"ok","reason":"","time":0.012}
+// {"input":..,"output":..,"bytes":N,"status":"ok","verdict":"document","reason":"",
+//  "warnings":[],"time":0.012}; verdict is null for an input that was not read.
 void WriteReport(std::ostream &out, const OutputDirectory &folder, const std::vector<BatchItem> &items,
                  const BatchSummary &summary);
 

@@ -12,12 +12,14 @@
 
 #include "swhost/drive.h"
 #include "swhost/filter_library.h"
+#include "swhost/identify.h"
 #include "swhost/input.h"
 #include "swhost/writers.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace swhost {
@@ -43,6 +45,10 @@ DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputForma
 // stream's state.
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
                          const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out);
+
+// One JSON object on one line, for tools that list what their inputs are:
+// {"input":NAME,"size":N,"verdict":"damaged","reasons":[{"offset":N,"reason":TEXT}]}
+std::string IdentificationJson(std::string_view input, const Identification &identification);
 
 // Thrown by TraceOf and TextOf when the drive does not end normally.
 class DriveError : public std::runtime_error {

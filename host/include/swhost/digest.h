@@ -1,6 +1,7 @@
 // SHA-256 of a byte stream, for outputs that identify their input. The
 // system's implementation does the work (OpenSSL's libcrypto; CNG on
-// Windows), with the processor's SHA instructions where it has them.
+// Windows), with the processor's SHA instructions where it has them; a
+// build without libcrypto has none.
 #ifndef SWHOST_DIGEST_H
 #define SWHOST_DIGEST_H
 
@@ -18,6 +19,10 @@ namespace swhost {
 // follow them.
 class Sha256 {
 public:
+    // Whether this build has it: one without libcrypto has none, and the
+    // constructor throws std::runtime_error.
+    static bool Available();
+
     Sha256();
     ~Sha256();
     Sha256(const Sha256 &) = delete;

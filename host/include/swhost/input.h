@@ -45,15 +45,16 @@ OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *canc
 // Sets facts.sha256 to the digest of the input, read through the input's
 // own descriptor; the filter sets its own position before each of its
 // reads. Throws HostFileError when the input cannot be read. When `cancel`
-// is raised midway, it stops and leaves facts.sha256 empty.
-void DigestInput(OpenedInput &input, const std::atomic<bool> *cancel = nullptr);
+// is raised midway, it stops, leaves facts.sha256 empty and returns false.
+// A build without libcrypto has no digest: facts.sha256 stays empty.
+bool DigestInput(OpenedInput &input, const std::atomic<bool> *cancel = nullptr);
 
 // Whether a file input's size or modification time differs from when it was
 // opened: it was rewritten or cut while it was read.
 bool InputChanged(const OpenedInput &input);
 
-// One line for the user about an input over kLargestDocument bytes (what was
-// left unread); empty for any other.
+// What to tell the user of an input over kLargestDocument bytes (what was
+// left unread), after its name; empty for any other input.
 std::string UnreadWarning(const InputFacts &facts);
 
 } // namespace swhost

@@ -12,6 +12,7 @@
 #include "swhost/filter_info.h"
 #include "swhost/filter_library.h"
 #include "swhost/host_file.h"
+#include "swhost/identify.h"
 #include "swhost/input.h"
 #include "swhost/output_file.h"
 #include "swhost/paragraphs.h"

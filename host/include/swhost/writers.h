@@ -6,6 +6,7 @@
 
 #include "swhost/code_page.h"
 #include "swhost/document.h"
+#include "swhost/identify.h"
 #include "swhost/input.h"
 #include "swhost/sink.h"
 
@@ -39,6 +40,9 @@ struct OutputOptions {
     // What outputs that describe their source show of it (json all of it,
     // pandoc and html the name).
     InputFacts input;
+    // What identification said of the input, for the outputs that show it
+    // (json); none: not identified.
+    std::optional<Identification> identification;
 };
 
 struct OutputFormatInfo {

@@ -72,6 +72,12 @@ void BatchPlanner::AddListed(const std::string &path) { Add(path, path); }
 
 void BatchPlanner::AddDirectory(const std::string &directory) { Walk(directory, ""); }
 
+void BatchPlanner::LeaveOut(const std::string &folder) {
+    struct stat status;
+    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        leftOut_.push_back({static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)});
+}
+
 void BatchPlanner::Walk(const std::string &directory, const std::string &relative) {
     DIR *folder = opendir(directory.c_str());
     if (folder == nullptr) {
@@ -96,7 +102,12 @@ void BatchPlanner::Walk(const std::string &directory, const std::string &relativ
         if (lstat(path.c_str(), &status) != 0)
             continue;
         if (S_ISDIR(status.st_mode)) {
-            Walk(path, below);
+            const bool leftOut = std::any_of(leftOut_.begin(), leftOut_.end(), [&](const FolderId &id) {
+                return id.device == static_cast<uint64_t>(status.st_dev) &&
+                       id.inode == static_cast<uint64_t>(status.st_ino);
+            });
+            if (!leftOut)
+                Walk(path, below);
         } else if (S_ISREG(status.st_mode) ||
                    (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))) {
             Add(path, below);

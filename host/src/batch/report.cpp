@@ -16,7 +16,12 @@ void WriteReport(std::ostream &out, const OutputDirectory &folder, const std::ve
         std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
         out << "{\"input\":" << JsonString(items[i].input) << ",\"output\":" << JsonString(items[i].output.empty() ? "" : base + items[i].output)
             << ",\"bytes\":" << outcome.bytes << ",\"status\":\"" << ItemStatusName(outcome.status)
-            << "\",\"reason\":" << JsonString(outcome.reason) << ",\"time\":" << seconds << "}\n";
+            << "\",\"verdict\":"
+            << (outcome.verdict ? "\"" + std::string(VerdictName(*outcome.verdict)) + "\"" : std::string("null"))
+            << ",\"reason\":" << JsonString(outcome.reason) << ",\"warnings\":[";
+        for (size_t w = 0; w < outcome.warnings.size(); ++w)
+            out << (w == 0 ? "" : ",") << JsonString(outcome.warnings[w]);
+        out << "],\"time\":" << seconds << "}\n";
     }
 }
 

@@ -19,6 +19,8 @@ const char *ItemStatusName(ItemStatus status) {
         return "failed";
     case ItemStatus::kSkipped:
         return "skipped";
+    case ItemStatus::kNotDocument:
+        return "not-document";
     case ItemStatus::kNotDone:
         break;
     }
@@ -46,8 +48,24 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
         OpenedInput input = item.standardInput ? OpenInput("-", options.cancel)
                                                : OpenFileInput(item.input, options.cancel);
         outcome.bytes = input.facts.size;
+        if (options.cancel != nullptr && options.cancel->load()) {
+            outcome.status = ItemStatus::kNotDone; // a copy of standard input broken off
+            outcome.reason = "interrupted";
+            return outcome;
+        }
+        Identification identification = IdentifyInput(input);
+        outcome.verdict = identification.verdict;
+        if (identification.verdict == Verdict::kNotDocument && !options.anyFile) {
+            outcome.status = ItemStatus::kNotDocument;
+            outcome.reason = identification.Describe();
+            return outcome;
+        }
+        if (identification.verdict == Verdict::kDamaged)
+            outcome.warnings.push_back(identification.Describe());
+        OutputOptions output_options = options.output;
+        output_options.identification = std::move(identification);
         std::unique_ptr<PendingOutput> output = folder.Create(item.output);
-        DriveResult result = ConvertInput(filter, input, options.format, options.output, options.drive, output->stream());
+        DriveResult result = ConvertInput(filter, input, options.format, output_options, options.drive, output->stream());
         if (result.status == DriveStatus::kCancelled) {
             outcome.status = ItemStatus::kNotDone;
             outcome.reason = "interrupted";
@@ -66,7 +84,8 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
             throw;
         }
         outcome.status = ItemStatus::kOk;
-        outcome.reason = UnreadWarning(input.facts);
+        if (const std::string unread = UnreadWarning(input.facts); !unread.empty())
+            outcome.warnings.push_back(unread);
     } catch (const OutputExists &exists) {
         outcome.reason = std::string(exists.what()) + " (use --force to replace it or --skip-existing)";
     } catch (const std::exception &failure) {
@@ -105,9 +124,10 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
             outcome.seconds = std::chrono::duration<double>(Clock::now() - began).count();
             std::lock_guard<std::mutex> hold(reportLock);
             summary.outcomes[index] = outcome;
-            if (outcome.status == ItemStatus::kFailed && options.failed)
+            if ((outcome.status == ItemStatus::kFailed || outcome.status == ItemStatus::kNotDocument) &&
+                options.failed)
                 options.failed(items[index], outcome);
-            if (outcome.status == ItemStatus::kOk && !outcome.reason.empty() && options.warned)
+            else if (!outcome.warnings.empty() && options.warned)
                 options.warned(items[index], outcome);
             progress.documentsDone++;
             progress.bytesDone += outcome.bytes;
@@ -128,6 +148,10 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
         switch (outcome.status) {
         case ItemStatus::kOk:
             ++summary.converted;
+            summary.damaged += outcome.verdict == Verdict::kDamaged;
+            break;
+        case ItemStatus::kNotDocument:
+            ++summary.notDocuments;
             break;
         case ItemStatus::kFailed:
             ++summary.failed;

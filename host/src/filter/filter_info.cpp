@@ -86,28 +86,32 @@ FilterInfo ReadFilterInfo(const FilterLibrary &filter) {
 
 std::string DescribeFilterInfo(const FilterInfo &info) {
     std::ostringstream out;
-    auto line = [&](int selector, const char *label, const std::string &value) {
-        out << label << ": " << (info.Answered(selector) ? value : "(not given)") << '\n';
+    // Each item with what it is for, as far as hosts of such filters know it.
+    auto line = [&](int selector, const char *label, const std::string &value, const char *meaning) {
+        out << label << ": " << (info.Answered(selector) ? value : "(not given)") << "  (" << meaning << ")\n";
     };
-    line(SW_INFO_SAVEAREA_SIZE, "save area size", std::to_string(info.saveAreaSize) + " bytes");
-    line(SW_INFO_ROUTINE_TABLE, "routine table position", "byte " + std::to_string(info.routineTablePosition));
-    line(SW_INFO_ITEM3, "item 3", std::to_string(info.item3));
-    line(SW_INFO_ITEM4, "item 4", std::to_string(info.item4));
-    line(SW_INFO_ITEM5, "item 5", std::to_string(info.item5));
-    line(SW_INFO_ITEM6, "item 6", std::to_string(info.item6));
+    line(SW_INFO_SAVEAREA_SIZE, "save area size", std::to_string(info.saveAreaSize) + " bytes",
+         "item 1: the reading state a host saves with a position, VwGetData/VwSetData");
+    line(SW_INFO_ROUTINE_TABLE, "routine table position", "byte " + std::to_string(info.routineTablePosition),
+         "item 2: where the host output routines lie in the filter's block");
+    const char kUnnamed[] = "a value hosts of such filters ask for; its meaning is not documented";
+    line(SW_INFO_ITEM3, "item 3", std::to_string(info.item3), kUnnamed);
+    line(SW_INFO_ITEM4, "item 4", std::to_string(info.item4), kUnnamed);
+    line(SW_INFO_ITEM5, "item 5", std::to_string(info.item5), kUnnamed);
+    line(SW_INFO_ITEM6, "item 6", std::to_string(info.item6), kUnnamed);
     std::string types;
     for (uint16_t type : info.fileTypes)
         types += (types.empty() ? "" : " ") + std::to_string(type);
-    line(SW_INFO_FILE_TYPES, "file types", types);
-    line(SW_INFO_BUILD_DATE, "build date", EscapeTraceName(info.buildDate));
-    line(SW_INFO_BUILD_TIME, "build time", EscapeTraceName(info.buildTime));
-    line(SW_INFO_ITEM10, "item 10", std::to_string(info.item10));
-    line(SW_INFO_ITEM11, "item 11", std::to_string(info.item11));
-    line(SW_INFO_ITEM12, "item 12", Hex32(info.item12));
-    line(SW_INFO_ITEM13, "item 13", Hex32(info.item13));
+    line(SW_INFO_FILE_TYPES, "file types", types, "item 7: the file-type ids the filter reads, given to VwStreamOpen");
+    line(SW_INFO_BUILD_DATE, "build date", EscapeTraceName(info.buildDate), "item 8: when the filter was built");
+    line(SW_INFO_BUILD_TIME, "build time", EscapeTraceName(info.buildTime), "item 9");
+    line(SW_INFO_ITEM10, "item 10", std::to_string(info.item10), kUnnamed);
+    line(SW_INFO_ITEM11, "item 11", std::to_string(info.item11), kUnnamed);
+    line(SW_INFO_ITEM12, "item 12", Hex32(info.item12), kUnnamed);
+    line(SW_INFO_ITEM13, "item 13", Hex32(info.item13), kUnnamed);
     if (info.formatError.empty()) {
-        out << "format tag: " << Hex32(info.formatTag) << '\n';
-        out << "format name: " << EscapeTraceName(info.formatName) << '\n';
+        out << "format tag: " << Hex32(info.formatTag) << "  (written by VwStreamOpen into the host's FileInfo)\n";
+        out << "format name: " << EscapeTraceName(info.formatName) << "  (the same, as a name)\n";
     } else {
         out << "format: (not available: " << info.formatError << ")\n";
     }

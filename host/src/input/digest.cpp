@@ -2,18 +2,21 @@
 
 #include "../common/hex_digits.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
-#else
+#elif defined(SWHOST_HAVE_LIBCRYPTO)
 #include <openssl/evp.h>
 #endif
 
 namespace swhost {
 
 #ifdef _WIN32
+bool Sha256::Available() { return true; }
+
 // CNG: a reusable hash object, duplicated to read the digest midway.
 struct Sha256::State {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
@@ -53,7 +56,18 @@ std::array<uint8_t, 32> Sha256::Digest() const {
     BCryptDestroyHash(copy);
     return digest;
 }
+#elif !defined(SWHOST_HAVE_LIBCRYPTO)
+// Built without libcrypto (a machine with a compiler alone): no digest.
+struct Sha256::State {};
+
+bool Sha256::Available() { return false; }
+Sha256::Sha256() { throw std::runtime_error("this build has no SHA-256 (it needs libcrypto: libssl-dev)"); }
+Sha256::~Sha256() = default;
+void Sha256::Update(const void *, size_t) {}
+std::array<uint8_t, 32> Sha256::Digest() const { return {}; }
 #else
+bool Sha256::Available() { return true; }
+
 struct Sha256::State {
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     State() {

@@ -148,7 +148,9 @@ OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *canc
     return input;
 }
 
-void DigestInput(OpenedInput &input, const std::atomic<bool> *cancel) {
+bool DigestInput(OpenedInput &input, const std::atomic<bool> *cancel) {
+    if (!Sha256::Available())
+        return true; // a build without libcrypto shows no digest
     const int fd = input.file->fd();
     const std::string name = Shown(input.facts.name);
     Sha256 digest;
@@ -157,7 +159,7 @@ void DigestInput(OpenedInput &input, const std::atomic<bool> *cancel) {
         throw HostFileError("cannot read " + name + ": " + std::strerror(errno));
     for (;;) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
-            return;
+            return false;
         auto got = read(fd, buffer.get(), 1 << 20);
         if (got < 0 && errno == EINTR)
             continue;
@@ -168,6 +170,7 @@ void DigestInput(OpenedInput &input, const std::atomic<bool> *cancel) {
         digest.Update(buffer.get(), static_cast<size_t>(got));
     }
     input.facts.sha256 = digest.Hex();
+    return true;
 }
 
 bool InputChanged(const OpenedInput &input) {
@@ -184,9 +187,9 @@ std::string UnreadWarning(const InputFacts &facts) {
         return {};
     const std::string largest = std::to_string(kLargestDocument);
     if (facts.size > kLargestDocument)
-        return Shown(facts.name) + ": " + std::to_string(facts.size) + " bytes, more than a document can hold: the " +
+        return std::to_string(facts.size) + " bytes, more than a document can hold: the " +
                std::to_string(facts.size - kLargestDocument) + " bytes after the first " + largest + " were not read";
-    return Shown(facts.name) + ": more than a document can hold: only the first " + largest + " bytes were read";
+    return "more than a document can hold: only the first " + largest + " bytes were read";
 }
 
 } // namespace swhost

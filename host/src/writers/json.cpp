@@ -13,7 +13,8 @@ constexpr int kSchemaVersion = 1;
 class JsonWriter final : public DocumentWriter {
 public:
     JsonWriter(std::ostream &out, const OutputOptions &options)
-        : out_(out), encoding_(TextEncodingFor(OutputFormat::kJson, options.encoding)), input_(options.input) {}
+        : out_(out), encoding_(TextEncodingFor(OutputFormat::kJson, options.encoding)), input_(options.input),
+          identification_(options.identification) {}
 
     void Head(const DocumentHead &head) override;
     void WriteLine(const Line &line) override;
@@ -26,6 +27,7 @@ private:
     OutputBuffer out_;
     Encoding encoding_;
     InputFacts input_;
+    std::optional<Identification> identification_;
     const CharDecoder *decoder_ = nullptr;
     bool anyLine_ = false;
 };
@@ -44,6 +46,21 @@ void JsonWriter::Head(const DocumentHead &head) {
         else
             WriteJsonString(out_, input_.sha256);
         out_ << '}';
+    }
+    out_ << ",\n  \"identification\": ";
+    if (!identification_) {
+        out_ << "null";
+    } else {
+        out_ << "{\"verdict\": ";
+        WriteJsonString(out_, VerdictName(identification_->verdict));
+        out_ << ", \"reasons\": [";
+        for (size_t i = 0; i < identification_->findings.size(); ++i) {
+            const IdentifyFinding &finding = identification_->findings[i];
+            out_ << (i == 0 ? "" : ", ") << "{\"offset\": " << finding.offset << ", \"reason\": ";
+            WriteJsonString(out_, finding.reason);
+            out_ << '}';
+        }
+        out_ << "]}";
     }
     out_ << ",\n  \"format\": ";
     WriteJsonString(out_, head.formatName);

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Debian packages that building and testing swfilter needs, in one
+# place for `make check` and CI:
+#   scripts/dependencies.sh missing   lists those not installed (status 1 if any)
+#   scripts/dependencies.sh install   installs them: as root with apt-get, or
+#                                     names the one command that does
+# The library, swconv and swcompose build with g++, cmake and make alone;
+# the rest is for the tests in all four builds.
+set -euo pipefail
+
+missing() {
+  local need=()
+  command -v cmake >/dev/null || need+=(cmake)
+  command -v g++ >/dev/null || need+=(g++)
+  command -v make >/dev/null || need+=(make)
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  # The input digest: OpenSSL's libcrypto, which the tests want in use.
+  [ -f /usr/include/openssl/evp.h ] || need+=(libssl-dev)
+  # clang's sanitizers check calls through function pointers, which the
+  # filter's routine table is all about.
+  command -v clang++ >/dev/null || need+=(clang)
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+  # The html output is checked as a browser lays it out.
+  command -v chromium >/dev/null || need+=(chromium)
+  # The json and pandoc outputs are read back by a JSON parser and by pandoc;
+  # python3 also composes the corpus that identification is measured on.
+  command -v python3 >/dev/null || need+=(python3)
+  command -v pandoc >/dev/null || need+=(pandoc)
+  # The word-processor formats: the generator libraries and libzip they are
+  # written with, LibreOffice to open them, poppler to look at its PDF, and
+  # the CommonMark reference renderer for the markdown.
+  [ -f /usr/include/libodfgen-0.1/libodfgen/libodfgen.hxx ] || need+=(libodfgen-dev)
+  [ -f /usr/include/librevenge-0.0/librevenge/librevenge.h ] || need+=(librevenge-dev)
+  [ -f /usr/include/libepubgen-0.1/libepubgen/libepubgen.h ] || need+=(libepubgen-dev)
+  [ -f /usr/include/zip.h ] || need+=(libzip-dev)
+  command -v pkg-config >/dev/null || need+=(pkg-config)
+  command -v soffice >/dev/null || need+=(libreoffice-writer-nogui)
+  command -v pdftotext >/dev/null || need+=(poppler-utils)
+  command -v cmark >/dev/null || need+=(cmark)
+  # Batch conversion is shown driven by GNU parallel; `script` gives swconv
+  # a terminal for its progress bar.
+  parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
+  command -v script >/dev/null || need+=(bsdutils)
+  # Non-documents that identification must refuse: compressed files.
+  command -v gzip >/dev/null || need+=(gzip)
+  command -v bzip2 >/dev/null || need+=(bzip2)
+  command -v xz >/dev/null || need+=(xz-utils)
+  # The 32-bit builds: i686 Linux with g++ -m32, the Win32 DLL with
+  # mingw-w64, run under Wine (32-bit, hence the i386 architecture), and
+  # GoogleTest from its sources for both.
+  printf 'int main() {}\n' | g++ -m32 -x c++ - -o /dev/null >/dev/null 2>&1 || need+=(g++-multilib)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
+  [ -f /usr/lib/i386-linux-gnu/libcrypto.so ] || need+=(libssl-dev:i386)
+  command -v wine >/dev/null || need+=(wine)
+  [ -e /usr/lib/wine/wine ] || need+=(wine32:i386)
+  # Packaging: the Python module (pybind11, Python's headers, pip and venv for
+  # the pip install test), the Dask recipe, the man pages' check, the bash
+  # completion, and the Debian packages (dpkg-shlibdeps; file, which CPack
+  # asks what each installed file is).
+  [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need+=(pybind11-dev)
+  [ -f /usr/include/python3.11/Python.h ] || need+=(python3-dev)
+  /usr/bin/python3 -m pip --version >/dev/null 2>&1 || need+=(python3-pip)
+  /usr/bin/python3 -c 'import ensurepip' >/dev/null 2>&1 || need+=(python3-venv)
+  /usr/bin/python3 -c 'import distributed' >/dev/null 2>&1 || need+=(python3-dask python3-distributed)
+  command -v groff >/dev/null || need+=(groff)
+  [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
+  printf '%s\n' "${need[@]}"
+}
+
+case "${1:-}" in
+missing)
+  list=$(missing)
+  [ -z "$list" ] || { echo "$list"; exit 1; }
+  ;;
+install)
+  mapfile -t need < <(missing)
+  [ ${#need[@]} -eq 0 ] && exit 0
+  command="apt-get update && apt-get install -y ${need[*]}"
+  if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
+    command="dpkg --add-architecture i386 && $command"
+  fi
+  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
+    echo "the tests need packages that are not installed; as root, run:" >&2
+    echo "  $command" >&2
+    exit 1
+  fi
+  echo "installing what the tests need: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+  ;;
+*)
+  echo "usage: scripts/dependencies.sh missing|install" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,421 @@
+// Identification: each rule on a small document made to break it, then the
+// measurements: every document of the test suite, their cut-off and
+// byte-changed copies, and thousands of files of this machine that are none.
+#include "process.h"
+#include "temp_dir.h"
+
+#include <document_builder.h>
+#include <gtest/gtest.h>
+#include <swhost/identify.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
+
+namespace {
+
+using swhost::Verdict;
+using namespace std::string_literals;
+
+std::vector<uint8_t> ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+swhost::Identification Of(const std::vector<uint8_t> &bytes) {
+    return swhost::IdentifyBytes(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// A body start the rules accept as a document's: a printer font.
+swdoc::DocumentBuilder WithFont() {
+    swdoc::DocumentBuilder builder;
+    builder.Font(1, "Courier 10");
+    return builder;
+}
+
+TEST(Identify, TellsEachRuleWithItsReasonAndByte) {
+    const uint64_t body = WithFont().BodyOffset(); // after the font: 239
+    auto at = [body](uint64_t offset) { return std::to_string(body + offset); };
+    swdoc::DocumentBuilder letter = WithFont();
+    letter.HeaderFooter("Harbour Street", "Page %p").Text("Dear madam,").LineEnd().End();
+    const std::vector<uint8_t> intact = letter.Build();
+
+    swdoc::HeaderFooterRecord shortFirst;
+    shortFirst.first = "Head";
+    shortFirst.firstLength = 4; // one short of its zero byte
+    shortFirst.second = "Foot";
+    swdoc::HeaderFooterRecord emptyFirst;
+    emptyFirst.terminateTexts = false;
+    emptyFirst.second = "x";
+    swdoc::TextBlockRecord shortBlock;
+    shortBlock.text = "bc";
+    shortBlock.length = 2;
+    std::string controls;
+    for (int i = 0; i < 20; ++i)
+        controls += "line\n";
+
+    const struct {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        Verdict verdict;
+        std::string reason; // the start of it, after the verdict
+        uint64_t offset;
+    } cases[] = {
+        {"an intact document", intact, Verdict::kDocument, "", 0},
+        {"a document of a line", swdoc::DocumentBuilder().Text("AB CD").ParagraphEnd().End().Build(),
+         Verdict::kDocument, "", 0},
+        {"a document padded after its end",
+         swdoc::DocumentBuilder(letter).Text(std::string(128, '\x1A')).Build(), Verdict::kDocument, "", 0},
+        {"one odd value is let pass",
+         WithFont().PageLayout(0, 0, 1440, 0, 1, 2).Text("x").End().Build(), Verdict::kDocument, "", 0},
+        {"a line record takes the definition code after it",
+         WithFont().LineRecord(0).Code(swdoc::code::kHeaderFooter).Text("x").LineEnd().End().Build(),
+         Verdict::kDocument, "", 0},
+        // Too little to be one.
+        {"an empty file", swdoc::DocumentBuilder().NoPrelude().Build(), Verdict::kNotDocument, "empty file", 0},
+        {"a file shorter than the header", swdoc::DocumentBuilder().NoPrelude().Text("hello").Build(),
+         Verdict::kNotDocument, "only 5 bytes, shorter than the 200-byte header", 5},
+        {"no marker", swdoc::DocumentBuilder().NoPrelude().Text(std::string(300, 'a')).Build(),
+         Verdict::kNotDocument, "no prelude marker 0xDA after the 200-byte header", 300},
+        {"a marker too far after the header",
+         swdoc::DocumentBuilder().BeforeMarker(std::string(5000, 'a')).Text("x").End().Build(),
+         Verdict::kNotDocument, "no prelude marker 0xDA within 4096 bytes after the 200-byte header", 4296},
+        {"a marker away from the header and little else",
+         swdoc::DocumentBuilder().BeforeMarker("xy").Text("a").End().Build(), Verdict::kNotDocument,
+         "too little of a document before the end-of-document code at byte 206", 206},
+        {"plain text after a marker",
+         swdoc::DocumentBuilder().BeforeMarker("x").Text(controls).End().Build(), Verdict::kNotDocument,
+         "9 control bytes or values out of range in 45 bytes of the body up to byte 248", 248},
+        {"a run of odd values",
+         [] {
+             swdoc::DocumentBuilder builder = WithFont();
+             for (int i = 0; i < 9; ++i)
+                 builder.PageLayout(0, 0, 2000, 1000, 9, 99);
+             return builder.End().Build();
+         }(),
+         Verdict::kDamaged, "9 control bytes or values out of range in 55 bytes of the body up to byte " + at(54),
+         body + 54},
+        // Cut off: the start is a document's.
+        {"cut off in the body", Cut(intact, intact.size() - 3), Verdict::kDamaged,
+         "ends without the end-of-document code: cut off after " + std::to_string(intact.size() - 3) + " bytes?",
+         intact.size() - 3},
+        {"cut off in the prelude", Cut(intact, 201), Verdict::kDamaged,
+         "ends inside the prelude that starts at byte 200: cut off after 201 bytes?", 201},
+        {"cut off in a font", Cut(intact, 210), Verdict::kDamaged,
+         "ends inside printer font 1 at byte 203: cut off after 210 bytes?", 210},
+        {"cut off in a definition", Cut(intact, 245), Verdict::kDamaged,
+         "header/footer definition at byte " + at(0) + " runs past the end of the file: cut off after 245 bytes?", 245},
+        // Broken records.
+        {"a text one short of its zero byte", WithFont().HeaderFooter(shortFirst).Text("x").End().Build(),
+         Verdict::kDamaged,
+         "header/footer definition at byte " + at(0) + ": its first text of 4 bytes does not end with a zero byte",
+         body + 7},
+        {"the same without a font to show a document began",
+         swdoc::DocumentBuilder().HeaderFooter(shortFirst).Text("x").End().Build(), Verdict::kNotDocument,
+         "header/footer definition at byte 203: its first text of 4 bytes does not end with a zero byte", 210},
+        {"a first text of length 0", WithFont().HeaderFooter(emptyFirst).End().Build(), Verdict::kDamaged,
+         "header/footer definition at byte " + at(0) + " has a text of length 0, which never ends", body},
+        {"a text block one short", WithFont().TextBlock(shortBlock).Text("d").End().Build(), Verdict::kDamaged,
+         "text block at byte " + at(0) + ": its text of 2 bytes does not end with a zero byte", body + 7},
+        {"a tab record of length 0", WithFont().Text("x").TabRecord(1, "", 0).End().Build(), Verdict::kDamaged,
+         "tab record at byte " + at(1) + " has the length 0, too short for its kind byte", body + 1},
+        {"a ruler of 7 bytes", WithFont().Ruler({{1, 720}, {1, 1440}}, 7).End().Build(), Verdict::kDamaged,
+         "ruler at byte " + at(0) + " has the byte count 7, not 3 bytes for each of its stops", body},
+        {"a record past the end", Cut(WithFont().TextBlock("Page").End().Build(), body + 7), Verdict::kDamaged,
+         "text block at byte " + at(0) + " runs past the end of the file: cut off after " + at(7) + " bytes?",
+         body + 7},
+        {"more after the end than padding",
+         swdoc::DocumentBuilder(letter).Text(std::string(129, '\x1A')).Build(), Verdict::kDamaged,
+         "129 bytes follow the end-of-document code at byte " + std::to_string(intact.size() - 1) + " (more than 128)",
+         intact.size() - 1},
+        {"a font name that never ends",
+         swdoc::DocumentBuilder().Font(1, std::string(70, 'N')).End().Build(), Verdict::kNotDocument,
+         "the name of printer font 1 at byte 203 runs over 64 bytes without its closing zero byte", 228},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        swhost::Identification id = Of(c.bytes);
+        EXPECT_EQ(id.verdict, c.verdict) << id.Describe();
+        EXPECT_EQ(id.size, c.bytes.size());
+        if (c.verdict == Verdict::kDocument) {
+            EXPECT_TRUE(id.findings.empty()) << id.Describe();
+            EXPECT_EQ(id.Describe(), "document");
+            continue;
+        }
+        ASSERT_FALSE(id.findings.empty());
+        EXPECT_EQ(id.findings.front().reason.rfind(c.reason, 0), 0u) << id.findings.front().reason;
+        EXPECT_EQ(id.findings.front().offset, c.offset) << id.findings.front().reason;
+        EXPECT_EQ(id.Describe(),
+                  (c.verdict == Verdict::kDamaged ? "damaged document: " : "not a document: ") + id.findings.front().reason);
+    }
+}
+
+TEST(Identify, ReadsAHostFileOnceAndLeavesItAtItsStart) {
+    swdoc::DocumentBuilder builder = WithFont();
+    builder.Text("Hello").LineEnd().End();
+    swhost::MemoryHostFile file(builder.Build());
+    swhost::Identification id = swhost::Identify(file.get());
+    EXPECT_EQ(id.verdict, Verdict::kDocument);
+    EXPECT_EQ(id.bodyOffset, builder.BodyOffset());
+    EXPECT_EQ(file.position(), 0u);
+    size_t reads = 0;
+    for (const swhost::HostFileCall &call : file.calls())
+        reads += call.kind == swhost::HostFileCall::kRead;
+    EXPECT_EQ(reads, 2u) << "one read for the bytes, one for the end";
+
+    swtest::TempDir dir;
+    EXPECT_EQ(swhost::IdentifyPath(dir.Write("doc.sw", std::string(file.bytes().begin(), file.bytes().end()))).verdict,
+              Verdict::kDocument);
+    EXPECT_THROW(swhost::IdentifyPath(dir.path() + "/missing.sw"), swhost::HostFileError);
+    EXPECT_STREQ(swhost::VerdictName(Verdict::kDamaged), "damaged");
+    EXPECT_STREQ(swhost::VerdictName(Verdict::kNotDocument), "not-document");
+}
+
+// Every document the test suite composes: the examples, the fixtures and a
+// corpus of varied documents (when python3 is there to write it).
+struct Suite {
+    std::map<std::string, std::vector<uint8_t>> documents; // by name
+};
+
+std::string Compose(const std::string &source, const std::string &target) {
+    swtest::ProcessResult composed = swtest::RunProcess({SWTEST_SWCOMPOSE, source, "-o", target});
+    return composed.exitStatus == 0 ? "" : composed.err;
+}
+
+Suite &Documents(const swtest::TempDir &dir) {
+    static Suite suite;
+    if (!suite.documents.empty())
+        return suite;
+    for (const char *folder : {"/examples", "/tests/fixtures"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(std::string(SWTEST_SOURCE_DIR) + folder)) {
+            if (entry.path().extension() != ".swsrc")
+                continue;
+            const std::string target = dir.path() + "/" + entry.path().stem().string() + ".sw";
+            EXPECT_EQ(Compose(entry.path().string(), target), "") << entry.path();
+            suite.documents[entry.path().stem().string()] = ReadBytes(target);
+        }
+    }
+    if (!swtest::FindProgram("python3").empty()) {
+        for (const char *seed : {"1", "12"}) {
+            const std::string corpus = dir.path() + "/corpus" + seed;
+            swtest::ProcessResult made = swtest::RunProcess(
+                {swtest::FindProgram("python3"), SWTEST_SOURCE_DIR "/tests/corpus/compose_corpus.py", "150", corpus, "--seed", seed,
+                 "--swcompose", SWTEST_SWCOMPOSE});
+            EXPECT_EQ(made.exitStatus, 0) << made.err;
+            for (const auto &entry : std::filesystem::directory_iterator(corpus))
+                if (entry.path().extension() == ".sw")
+                    suite.documents["corpus" + std::string(seed) + "/" + entry.path().stem().string()] =
+                        ReadBytes(entry.path().string());
+        }
+    }
+    return suite;
+}
+
+// The fixtures that are broken on purpose, with what is found in them.
+const std::map<std::string, Verdict> kBrokenFixtures = {
+    {"empty_file", Verdict::kNotDocument},       {"end_inside_text", Verdict::kNotDocument},
+    {"no_end_code", Verdict::kDamaged},          {"end_after_literal", Verdict::kDamaged},
+    {"size_2049", Verdict::kDamaged},
+};
+
+TEST(IdentifyMeasured, EveryDocumentOfTheSuiteIsOneAndItsCutOffCopiesDamaged) {
+    swtest::TempDir dir;
+    const Suite &suite = Documents(dir);
+    size_t documents = 0, withoutEnd = 0, prefixes = 0, prefixesDamaged = 0, prefixesWhole = 0, prefixesTooShort = 0;
+    for (const auto &[name, bytes] : suite.documents) {
+        SCOPED_TRACE(name);
+        swhost::Identification id = Of(bytes);
+        auto broken = kBrokenFixtures.find(name);
+        if (broken != kBrokenFixtures.end()) {
+            EXPECT_EQ(id.verdict, broken->second) << id.Describe();
+            continue;
+        }
+        ++documents;
+        // The corpus leaves the end code out of some documents on purpose.
+        if (id.verdict == Verdict::kDamaged &&
+            id.findings.front().reason.rfind("ends without the end-of-document code", 0) == 0 &&
+            (name.rfind("corpus", 0) == 0 || bytes.back() != swdoc::code::kEnd)) {
+            ++withoutEnd;
+        } else {
+            EXPECT_EQ(id.verdict, Verdict::kDocument) << id.Describe();
+        }
+        // Every prefix up to 1 KiB, 128 more across the rest.
+        const bool markerAtHeader = bytes.size() > 200 && bytes[200] == 0xDA;
+        for (size_t size = 0; size < bytes.size(); size += size < 1024 ? 1 : bytes.size() / 128 + 1) {
+            swhost::Identification cut = swhost::IdentifyBytes(bytes.data(), size);
+            ++prefixes;
+            if (cut.verdict == Verdict::kDamaged)
+                ++prefixesDamaged;
+            else if (cut.verdict == Verdict::kDocument)
+                ++prefixesWhole; // all but bytes after the end code
+            else if (size < 202)
+                ++prefixesTooShort; // no marker and length byte yet: nothing to tell a document by
+            else if (markerAtHeader)
+                ADD_FAILURE() << name << " cut to " << size << " bytes: " << cut.Describe();
+        }
+    }
+    EXPECT_GT(documents, 20u);
+    std::cout << "identification: " << documents << " documents of the suite, " << withoutEnd
+              << " of them made without the end code (damaged: cut off?), none rejected; " << prefixes
+              << " cut-off copies: " << prefixesDamaged << " damaged, " << prefixesWhole
+              << " documents (cut after the end code), " << prefixesTooShort
+              << " shorter than the header and its marker (not a document)\n";
+}
+
+TEST(IdentifyMeasured, ByteChangedDocumentsAreDocumentsOrDamaged) {
+    swtest::TempDir dir;
+    const Suite &suite = Documents(dir);
+    std::mt19937 random(2024);
+    std::map<Verdict, size_t> counts;
+    for (const auto &[name, bytes] : suite.documents) {
+        if (kBrokenFixtures.count(name) != 0 || bytes.size() < 256)
+            continue;
+        for (int copy = 0; copy < 8; ++copy) {
+            std::vector<uint8_t> changed = bytes;
+            std::string where;
+            for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) {
+                const size_t at = random() % changed.size();
+                changed[at] = static_cast<uint8_t>(random());
+                where += " " + std::to_string(at);
+            }
+            swhost::Identification id = Of(changed);
+            ++counts[id.verdict];
+            // A change to the marker, or one before the document has shown
+            // itself by a font, a running head or lines of text, may leave
+            // too little of it to tell from another file.
+            if (id.verdict == Verdict::kNotDocument)
+                std::cout << "  " << name << " changed at" << where << ": " << id.Describe() << '\n';
+        }
+    }
+    const size_t copies = counts[Verdict::kDocument] + counts[Verdict::kDamaged] + counts[Verdict::kNotDocument];
+    EXPECT_LE(counts[Verdict::kNotDocument] * 100, copies) << "more than one copy in a hundred lost";
+    std::cout << "identification: " << copies << " byte-changed copies: " << counts[Verdict::kDocument]
+              << " documents, " << counts[Verdict::kDamaged] << " damaged, " << counts[Verdict::kNotDocument]
+              << " not documents\n";
+}
+
+// Files of kinds an archive holds beside documents, made here.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MadeFiles(const swtest::TempDir &dir) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::mt19937 random(99);
+    for (size_t size : {1, 199, 200, 201, 202, 300, 1000, 4096, 65536, 1000000}) {
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t &byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        files.push_back({"random " + std::to_string(size), bytes});
+        files.push_back({"zeros " + std::to_string(size), std::vector<uint8_t>(size, 0)});
+        files.push_back({"0xDA " + std::to_string(size), std::vector<uint8_t>(size, 0xDA)});
+    }
+    for (int n = 0; n < 200; ++n) { // short random files, where a marker and an end code come easily
+        std::vector<uint8_t> bytes(200 + random() % 800);
+        for (uint8_t &byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        files.push_back({"short random " + std::to_string(n), bytes});
+    }
+    std::string text;
+    for (int line = 0; line < 400; ++line)
+        text += "Line " + std::to_string(line) + " of a letter, caf\xC3\xA9 and \xC3\x9Ale \xE2\x82\xAC 12\r\n";
+    auto bytesOf = [](const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    files.push_back({"utf-8 text", bytesOf(text)});
+    std::string latin1, cp437, utf16 = "\xFF\xFE";
+    for (char c : text) {
+        latin1 += c == '\xC3' ? '\xDA' : c; // Ú: the marker's byte in latin1 text
+        cp437 += c == '\xC3' ? '\xC9' : c == '\xA9' ? '\xCD' : c;
+        utf16 += c;
+        utf16 += '\0';
+    }
+    files.push_back({"latin1 text", bytesOf(latin1)});
+    files.push_back({"cp437 text", bytesOf(cp437)});
+    files.push_back({"utf-16 text", bytesOf(utf16)});
+    files.push_back({"one long line", bytesOf(std::string(200, ' ') + "\xDA" + std::string(20000, 'w'))});
+    // Compressed with the machine's own tools, each over text and over a document.
+    swdoc::DocumentBuilder letter;
+    letter.Font(1, "Courier 10").Text("Dear madam,").LineEnd().End();
+    const std::string document = dir.Write("letter.sw", std::string(reinterpret_cast<const char *>(letter.Build().data()),
+                                                                    letter.Build().size()));
+    const std::string plain = dir.Write("letter.txt", text);
+    for (const char *tool : {"gzip", "bzip2", "xz"}) {
+        const std::string program = swtest::FindProgram(tool);
+        if (program.empty())
+            continue;
+        for (const std::string &input : {document, plain}) {
+            swtest::RunOptions options;
+            options.standardInput = input;
+            swtest::ProcessResult packed = swtest::RunProcess({program, "-c"}, options);
+            files.push_back({std::string(tool) + " of " + input, bytesOf(packed.out)});
+        }
+    }
+    // A PNG of stored (uncompressed) blocks and a BMP: images are large runs of small numbers.
+    std::string png = "\x89PNG\r\n\x1A\n"s + "\0\0\0\x0DIHDR\0\0\0\x40\0\0\0\x40\x08\x02\0\0\0"s + "CRC!"s;
+    std::string pixels;
+    for (int y = 0; y < 64; ++y) {
+        pixels += '\0';
+        for (int x = 0; x < 64; ++x)
+            pixels += std::string{static_cast<char>(x * 4), static_cast<char>(y * 4), '\x80'};
+    }
+    png += "IDAT"s + "\x78\x01"s + pixels + "IEND"s;
+    files.push_back({"png", bytesOf(png)});
+    std::string bmp = "BM"s + std::string(52, '\0') + pixels;
+    files.push_back({"bmp", bytesOf(bmp)});
+    return files;
+}
+
+// Thousands of files of every Debian machine, none of them a document.
+TEST(IdentifyMeasured, NoFileOfThisMachineIsTakenForADocument) {
+    const size_t kPerFolder = 1500;
+    const uintmax_t kLargest = 8 << 20; // larger ones add time, not kinds
+    size_t tried = 0, damaged = 0, accepted = 0;
+    for (const char *folder : {"/usr/bin", "/usr/lib/x86_64-linux-gnu", "/usr/share/doc", "/etc"}) {
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator walk(folder, std::filesystem::directory_options::skip_permission_denied,
+                                                            error);
+        size_t taken = 0;
+        for (; walk != std::filesystem::recursive_directory_iterator() && taken < kPerFolder; walk.increment(error)) {
+            if (error)
+                break;
+            std::error_code statError;
+            if (!walk->is_regular_file(statError) || walk->is_symlink(statError) || walk->file_size(statError) > kLargest)
+                continue;
+            swhost::Identification id;
+            try {
+                id = swhost::IdentifyPath(walk->path().string());
+            } catch (const swhost::HostFileError &) {
+                continue; // unreadable here
+            }
+            ++taken;
+            ++tried;
+            damaged += id.verdict == Verdict::kDamaged;
+            if (id.verdict == Verdict::kDocument) {
+                ++accepted;
+                ADD_FAILURE() << walk->path() << " taken for a document";
+            }
+        }
+    }
+    swtest::TempDir dir;
+    size_t made = 0;
+    for (const auto &[name, bytes] : MadeFiles(dir)) {
+        swhost::Identification id = Of(bytes);
+        ++made;
+        damaged += id.verdict == Verdict::kDamaged;
+        if (id.verdict == Verdict::kDocument) {
+            ++accepted;
+            ADD_FAILURE() << name << " taken for a document";
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "none of the machine's folders could be read";
+    EXPECT_GT(tried, 1000u);
+    std::cout << "identification: " << tried << " files of this machine and " << made << " made here: " << accepted
+              << " taken for documents, " << damaged << " for damaged ones, the rest for none\n";
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// swconv as a new user meets it over files of unknown kinds: --identify,
+// non-documents refused, damaged documents converted with a warning, several
+// inputs, inputs that cannot seek, a batch over a mixed folder.
+#include "external_tools.h"
+#include "process.h"
+#include "temp_dir.h"
+
+#include <document_builder.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string AsString(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+swtest::ProcessResult Swconv(std::vector<std::string> args, const swtest::RunOptions &options = {}) {
+    args.insert(args.begin(), SWTEST_SWCONV);
+    return swtest::RunProcess(args, options);
+}
+
+size_t Lines(const std::string &text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// A folder of what an archive holds: documents, a cut-off one, and files of
+// other kinds.
+class MixedFolder : public testing::Test {
+protected:
+    MixedFolder() {
+        swdoc::DocumentBuilder memo;
+        memo.Font(1, "Courier 10").HeaderFooter("Harbour Street", "Page %p");
+        for (int line = 0; line < 40; ++line)
+            memo.Text("Line " + std::to_string(line) + " of the memo about brass hinges").LineEnd();
+        memo.End();
+        const std::string bytes = AsString(memo.Build());
+        memo_ = dir_.Write("in/memo.sw", bytes);
+        letter_ = dir_.Write("in/old/letter.doc", AsString(swdoc::DocumentBuilder().Font(2, "Roman").Text("Dear madam,").LineEnd().End().Build()));
+        cut_ = dir_.Write("in/cut.sw", bytes.substr(0, 700));
+        text_ = dir_.Write("in/passwd", ReadFile("/etc/passwd").empty() ? "root:x:0:0:root:/root:/bin/bash\n" : ReadFile("/etc/passwd"));
+        png_ = dir_.Write("in/picture.png", "\x89PNG\r\n\x1A\n" + std::string(600, '\x11') + "IEND");
+        program_ = dir_.Write("in/program", ReadFile(SWTEST_SWCONV));
+        empty_ = dir_.Write("in/empty.sw", "");
+    }
+
+    swtest::TempDir dir_;
+    std::string memo_, letter_, cut_, text_, png_, program_, empty_;
+};
+
+TEST_F(MixedFolder, IdentifiesEachInputOnALine) {
+    swtest::ProcessResult result = Swconv({"--identify", memo_, cut_, text_, png_, program_, empty_});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::istringstream lines(result.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);)
+        got.push_back(line);
+    ASSERT_EQ(got.size(), 6u) << result.out;
+    EXPECT_EQ(got[0], memo_ + ": document");
+    EXPECT_EQ(got[1], cut_ + ": damaged document: ends without the end-of-document code: cut off after 700 bytes?");
+    EXPECT_EQ(got[2].rfind(text_ + ": not a document: ", 0), 0u) << got[2];
+    EXPECT_EQ(got[3].rfind(png_ + ": not a document: ", 0), 0u) << got[3];
+    EXPECT_EQ(got[4].rfind(program_ + ": not a document: ", 0), 0u) << got[4];
+    EXPECT_EQ(got[5], empty_ + ": not a document: empty file");
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        size_t lines;
+    } statuses[] = {
+        {{memo_, letter_}, 0, 2},
+        {{memo_, cut_}, 1, 2},
+        {{memo_, dir_.path() + "/in/missing.sw"}, 5, 1},
+        {{"-r", dir_.path() + "/in"}, 1, 7},
+    };
+    for (const auto &c : statuses) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--identify");
+        swtest::ProcessResult run = Swconv(args);
+        EXPECT_EQ(run.exitStatus, c.status) << run.out << run.err;
+        EXPECT_EQ(Lines(run.out), c.lines) << run.out;
+    }
+
+    // Standard input and a list of paths.
+    swtest::RunOptions fromMemo;
+    fromMemo.standardInput = memo_;
+    EXPECT_EQ(Swconv({"--identify"}, fromMemo).out, "standard input: document\n");
+    const std::string list = dir_.Write("list.txt", memo_ + "\n" + empty_ + "\n");
+    EXPECT_EQ(Swconv({"--identify", "--files-from", list}).out,
+              memo_ + ": document\n" + empty_ + ": not a document: empty file\n");
+}
+
+TEST_F(MixedFolder, IdentifiesInJsonLinesWithTheByteOffsets) {
+    swtest::ProcessResult result = Swconv({"--identify", "--json", memo_, cut_, empty_});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(Lines(result.out), 3u);
+    EXPECT_NE(result.out.find("{\"input\":" + ("\"" + cut_ + "\"") + ",\"size\":700,\"verdict\":\"damaged\","
+                              "\"reasons\":[{\"offset\":700,\"reason\":\"ends without the end-of-document code: "
+                              "cut off after 700 bytes?\"}]}\n"),
+              std::string::npos)
+        << result.out;
+    // Each line is JSON as a JSON reader takes it.
+    std::optional<swtest::ProcessResult> parsed = swtest::RunPython(
+        "import json, sys\n"
+        "for line in open(sys.argv[1]):\n"
+        "    o = json.loads(line)\n"
+        "    print(o['verdict'], [r['offset'] for r in o['reasons']])\n",
+        result.out);
+    if (!parsed)
+        GTEST_SKIP() << "no python3 to read the JSON back";
+    EXPECT_EQ(parsed->out, "document []\ndamaged [700]\nnot-document [0]\n") << parsed->err;
+}
+
+TEST_F(MixedFolder, RefusesWhatIsNoDocumentUnlessAnyFile) {
+    swtest::ProcessResult refused = Swconv({text_, png_, program_, empty_});
+    EXPECT_EQ(refused.exitStatus, 8);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Lines(refused.err), 4u) << refused.err;
+    for (const std::string &name : {text_, png_, program_, empty_})
+        EXPECT_NE(refused.err.find("swconv: " + name + ": not a document: "), std::string::npos) << refused.err;
+
+    for (const std::string &name : {text_, png_, program_, empty_}) {
+        swtest::ProcessResult anyway = Swconv({"--any-file", "-t", "trace", name});
+        EXPECT_EQ(anyway.exitStatus, 0) << anyway.err;
+        EXPECT_EQ(anyway.err, "");
+        EXPECT_EQ(anyway.out.rfind("FileInfo 65792 \"SmartWare II\"\n", 0), 0u) << name;
+    }
+}
+
+TEST_F(MixedFolder, ConvertsADamagedDocumentWithAWarning) {
+    swtest::ProcessResult result = Swconv({cut_});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "swconv: " + cut_ + ": damaged document: ends without the end-of-document code: "
+                          "cut off after 700 bytes?\n");
+    EXPECT_EQ(result.out.rfind("Harbour Street\nPage {page}\nLine 0 of the memo", 0), 0u) << result.out;
+    // json carries the verdict with its reasons.
+    swtest::ProcessResult json = Swconv({"-t", "json", cut_});
+    EXPECT_NE(json.out.find("\"identification\": {\"verdict\": \"damaged\", \"reasons\": [{\"offset\": 700, "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(Swconv({"-t", "json", memo_}).out.find("\"identification\": {\"verdict\": \"document\", \"reasons\": []}"),
+              std::string::npos);
+}
+
+TEST_F(MixedFolder, GoesOnAfterAnInputFailsAndTellsItInTheStatus) {
+    const std::string missing = dir_.path() + "/in/missing.sw";
+    const std::string memoText = Swconv({memo_}).out;
+    const std::string letterText = Swconv({letter_}).out;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{memo_, missing, letter_}, memoText + letterText, 5},
+        {{memo_, empty_, letter_}, memoText + letterText, 8},
+        {{missing, empty_, memo_}, memoText, 1}, // two reasons: status 1
+        {{memo_, dir_.path() + "/in/old"}, memoText, 5},
+    };
+    for (const auto &c : cases) {
+        swtest::ProcessResult result = Swconv(c.args);
+        EXPECT_EQ(result.exitStatus, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_NE(Swconv({memo_, dir_.path() + "/in/old"}).err.find(dir_.path() + "/in/old: is a folder: use -r -O DIR"),
+              std::string::npos);
+    // -o FILE appears only when every input converted.
+    const std::string target = dir_.path() + "/all.txt";
+    swtest::ProcessResult partial = Swconv({"-o", target, memo_, empty_});
+    EXPECT_EQ(partial.exitStatus, 8);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_NE(partial.err.find("swconv: " + target + ": not written, since not every input converted\n"),
+              std::string::npos)
+        << partial.err;
+}
+
+TEST_F(MixedFolder, ReadsInputsThatCannotSeekLikeStandardInput) {
+    const std::string expected = Swconv({memo_}).out;
+    const std::string bash = swtest::FindProgram("bash");
+    std::vector<std::string> commands = {"cat '" + memo_ + "' | '" SWTEST_SWCONV "' /dev/stdin"};
+    if (!bash.empty())
+        commands.push_back("'" SWTEST_SWCONV "' <(cat '" + memo_ + "')");
+    for (const std::string &command : commands) {
+        swtest::ProcessResult result = swtest::RunProcess({bash.empty() ? "/bin/sh" : bash, "-c", command});
+        EXPECT_EQ(result.exitStatus, 0) << command << ": " << result.err;
+        EXPECT_EQ(result.out, expected) << command;
+    }
+}
+
+TEST_F(MixedFolder, ABatchConvertsOnlyTheDocumentsAndReportsTheRest) {
+    const std::string out = dir_.path() + "/in/out"; // inside the input tree
+    const std::string report = dir_.path() + "/report.jsonl";
+    for (int run = 0; run < 2; ++run) { // the rerun finds the outputs in its input tree
+        swtest::ProcessResult result = Swconv({"-r", "-O", out, "--force", "--report", report, dir_.path() + "/in"});
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_NE(result.err.find("3 converted, 0 failed, 0 skipped, 4 not documents, 1 of the converted damaged\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("swconv: " + cut_ + ": damaged document: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("swconv: " + png_ + ": not a document: "), std::string::npos) << result.err;
+    }
+    std::vector<std::string> outputs;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(out))
+        if (entry.is_regular_file())
+            outputs.push_back(std::filesystem::relative(entry.path(), out).string());
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<std::string>{"cut.txt", "memo.txt", "old/letter.txt"}));
+
+    const std::string lines = ReadFile(report);
+    EXPECT_EQ(Lines(lines), 7u) << lines;
+    EXPECT_NE(lines.find("\"input\":\"" + empty_ + "\",\"output\":\"" + out + "/empty.txt\",\"bytes\":0,"
+                         "\"status\":\"not-document\",\"verdict\":\"not-document\",\"reason\":\"not a document: "
+                         "empty file\",\"warnings\":[]"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("\"status\":\"ok\",\"verdict\":\"damaged\",\"reason\":\"\",\"warnings\":[\"damaged document: "
+                         "ends without the end-of-document code: cut off after 700 bytes?\"]"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("\"status\":\"ok\",\"verdict\":\"document\",\"reason\":\"\",\"warnings\":[]"),
+              std::string::npos);
+
+    swtest::ProcessResult anyFile = Swconv({"-r", "-O", dir_.path() + "/all", "-q", "--any-file", dir_.path() + "/in"});
+    EXPECT_EQ(anyFile.exitStatus, 0) << anyFile.err;
+}
+
+TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
+    swtest::TempDir dir;
+    const std::string document = dir.Write("d.sw", AsString(swdoc::DocumentBuilder().Text("a").End().Build()));
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--expand-tabs", "-t", "html"}, "--expand-tabs is for text output, not html"},
+        {{"--revisit"}, "--revisit is for trace output, not text"},
+        {{"-e", "cp850", "-t", "trace"}, "-e does nothing for trace output"},
+        {{"--break-value", "3"}, "--break-value needs --break-every N"},
+        {{"-j", "2"}, "--jobs needs -O DIR"},
+        {{"--json"}, "--json goes with --identify"},
+        {{"--identify", "-t", "html", "-O", "out"}, "-O does nothing with --identify"},
+        {{"--identify", "--any-file"}, "--any-file does nothing with --identify"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(document);
+        swtest::ProcessResult result = Swconv(args);
+        EXPECT_EQ(result.exitStatus, 2) << c.message;
+        EXPECT_EQ(result.err.rfind("swconv: " + c.message, 0), 0u) << result.err;
+        EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    }
+}
+
+TEST(SwconvCommandLine, SaysWhyAWriteFails) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    swtest::TempDir dir;
+    const std::string document = dir.Write("d.sw", AsString(swdoc::DocumentBuilder().Text("a").End().Build()));
+    swtest::RunOptions full;
+    full.standardOutput = "/dev/full";
+    for (const char *format : {"text", "json", "trace"}) {
+        swtest::ProcessResult result = Swconv({"-t", format, document}, full);
+        EXPECT_EQ(result.exitStatus, 7) << format;
+        EXPECT_EQ(result.err, "swconv: cannot write to standard output: No space left on device\n") << format;
+    }
+    swtest::ProcessResult version = swtest::RunProcess({SWTEST_SWCOMPOSE, "--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("swcompose ", 0), 0u) << version.out;
+}
+
+} // namespace
