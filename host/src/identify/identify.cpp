@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -74,6 +77,52 @@ constexpr uint64_t kEvidenceSpaceShare = 16; // words: a space in every 16 bytes
 constexpr uint64_t kWordyTextBytes = 16;     // less text than this is too little to judge its words
 
 bool IsControl(uint8_t byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
+
+bool IsPlainText(uint8_t byte) { return byte >= 0x20 && byte < kFirstCode && byte != 0x7F; }
+
+// The end of the run of plain text from `p`, counting its spaces. Most of a
+// document is such runs, and every file of an archive is read here, so
+// sixteen bytes are looked at a time where the processor can.
+#if defined(__SSE2__)
+// The bits set in a 16-bit mask, without asking for the processor's popcnt.
+unsigned BitsIn16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+#endif
+
+const uint8_t *SkipPlainText(const uint8_t *p, const uint8_t *end, uint64_t *spaces) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i lowest = _mm_set1_epi8(0x20);
+    const __m128i firstCode = _mm_set1_epi8(static_cast<char>(kFirstCode));
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Unsigned comparisons by the maximum: max(b, x) == b means b >= x.
+        const __m128i atLeastLowest = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lowest), bytes);
+        const __m128i isCode = _mm_cmpeq_epi8(_mm_max_epu8(bytes, firstCode), bytes);
+        const __m128i isDel = _mm_cmpeq_epi8(bytes, del);
+        const unsigned stops = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(atLeastLowest, _mm_set1_epi8(-1)),
+                                           _mm_or_si128(isCode, isDel))));
+        unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
+        if (stops != 0) {
+            const unsigned taken = static_cast<unsigned>(__builtin_ctz(stops));
+            blanks &= (1u << taken) - 1;
+            *spaces += BitsIn16(blanks);
+            return p + taken;
+        }
+        *spaces += BitsIn16(blanks);
+        p += 16;
+    }
+#endif
+    for (; p < end && IsPlainText(*p); ++p)
+        *spaces += *p == ' ';
+    return p;
+}
 
 std::string At(uint64_t offset) { return " at byte " + std::to_string(offset); }
 
@@ -232,10 +281,7 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
             // The run of plain text: printable bytes and the code pages' letters.
             const uint8_t *run = p;
             uint64_t spaces = 0;
-            while (p < end && *p >= 0x20 && *p < kFirstCode && *p != 0x7F) {
-                spaces += *p == ' ';
-                ++p;
-            }
+            p = SkipPlainText(p, end, &spaces);
             spaces_ += spaces;
             const uint64_t length = static_cast<uint64_t>(p - run);
             pos_ += length;
