@@ -1,8 +1,11 @@
-// swfilter_empty_routines [--library PATH] FILE: a whole conversion as a host
-// makes it, with nothing done in the host. The filter library is loaded at
-// run time; every output routine 1..107 is an empty function (OutBreak
-// answers 0, go on); the file is read with 2048-byte reads; VwStreamRead is
-// called until the document ends.
+// swfilter_empty_routines [--library PATH] [--routine-each] FILE: a whole
+// conversion as a host makes it, with nothing done in the host. The filter
+// library is loaded at run time; every output routine 1..107 is an empty
+// function (OutBreak answers 0, go on), one per signature, or with
+// --routine-each one per routine, as a host that does something with the
+// calls has: OutChar and OutSpecial then differ, and the processor meets
+// two targets where the text alternates words and spaces; the file is read
+// with 2048-byte reads; VwStreamRead is called until the document ends.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,6 +49,8 @@ int32_t SW_CALL FileTell(HostFile *self, uint32_t *position) {
 
 // Empty routines of the signatures the filter calls, and one for the rest.
 void SW_CALL EmptyValue(int32_t, uint32_t, uint32_t) {}
+// An empty OutSpecial of its own; the barrier keeps the two from being folded into one.
+void SW_CALL EmptySpecial(int32_t, uint32_t, uint32_t) { asm volatile(""); }
 void SW_CALL EmptyTabStop(const TabStopRecord *, uint32_t, uint32_t) {}
 uint32_t SW_CALL EmptyBreak(int32_t, int32_t, uint32_t, uint32_t) { return 0; }
 void SW_CALL EmptyThree(int32_t, int32_t, int32_t, uint32_t, uint32_t) {}
@@ -54,7 +59,8 @@ void SW_CALL EmptyNone(uint32_t, uint32_t) {}
 void SW_CALL EmptyFontEntry(int32_t, int32_t, const char *, uint32_t, uint32_t) {}
 void SW_CALL EmptyOther(void) {}
 
-SwRoutine RoutineFor(int number) {
+SwRoutine RoutineFor(int number, bool routineEach) {
+    if (routineEach && number == SW_OUT_SPECIAL) return reinterpret_cast<SwRoutine>(&EmptySpecial);
     switch (number) {
     case SW_OUT_CHAR:
     case SW_OUT_SPECIAL:
@@ -80,7 +86,7 @@ std::string DefaultLibrary(const char *argv0) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: swfilter_empty_routines [--library PATH] FILE\n");
+    std::fprintf(stderr, "usage: swfilter_empty_routines [--library PATH] [--routine-each] FILE\n");
     return 2;
 }
 
@@ -93,6 +99,11 @@ int main(int argc, char **argv) {
         if (arg + 1 >= argc) return Usage();
         library = argv[arg + 1];
         arg += 2;
+    }
+    bool routineEach = false;
+    if (arg < argc && std::strcmp(argv[arg], "--routine-each") == 0) {
+        routineEach = true;
+        ++arg;
     }
     if (arg + 1 != argc) return Usage();
     const char *path = argv[arg];
@@ -132,7 +143,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     for (int number = 1; number <= SW_ROUTINE_COUNT; ++number)
-        setSoRtn(static_cast<int16_t>(number), RoutineFor(number), block);
+        setSoRtn(static_cast<int16_t>(number), RoutineFor(number, routineEach), block);
     setUser(0x55AA0001, 0x55AA0002, block);
     FileInfo info{};
     streamOpen(reader, SW_FILE_TYPE_ID, 0, &info, block);
