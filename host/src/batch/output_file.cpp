@@ -51,6 +51,15 @@ struct PendingOutput::Stream : std::streambuf {
         return ok ? 0 : -1;
     }
     uint64_t Size() const { return written + static_cast<uint64_t>(pptr() - pbase()); }
+    // Pieces as large as the buffer go to the file as they are: the writers
+    // hand over their own large buffers, which need no second copy.
+    std::streamsize xsputn(const char *data, std::streamsize count) override {
+        if (count < static_cast<std::streamsize>(sizeof buffer))
+            return std::streambuf::xsputn(data, count);
+        if (sync() != 0 || !WriteAll(data, static_cast<size_t>(count)))
+            return 0;
+        return count;
+    }
     int_type overflow(int_type c) override {
         if (sync() != 0)
             return traits_type::eof();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -29,21 +31,33 @@ const char *ItemStatusName(ItemStatus status) {
 
 namespace {
 
-ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder, const BatchItem &item,
-                        const BatchOptions &options) {
+// A document converted: its outcome, and the output still to be committed
+// (null when there is nothing to commit, the outcome then being final).
+struct Converted {
     ItemOutcome outcome;
+    std::unique_ptr<PendingOutput> output;
+};
+
+const char kExistsHint[] = " (use --force to replace it or --skip-existing)";
+
+void Skip(ItemOutcome &outcome) {
+    outcome.status = ItemStatus::kSkipped;
+    outcome.reason = "output exists";
+}
+
+Converted ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder, const BatchItem &item,
+                      const BatchOptions &options) {
+    Converted converted;
+    ItemOutcome &outcome = converted.outcome;
     outcome.status = ItemStatus::kFailed;
     if (!item.error.empty()) {
         outcome.reason = item.error;
-        return outcome;
+        return converted;
     }
-    auto skipped = [&outcome] {
-        outcome.status = ItemStatus::kSkipped;
-        outcome.reason = "output exists";
-        return outcome;
-    };
-    if (options.skipExisting && folder.Exists(item.output))
-        return skipped();
+    if (options.skipExisting && folder.Exists(item.output)) {
+        Skip(outcome);
+        return converted;
+    }
     try {
         OpenedInput input = item.standardInput ? OpenInput("-", options.cancel)
                                                : OpenFileInput(item.input, options.cancel);
@@ -51,14 +65,14 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
         if (options.cancel != nullptr && options.cancel->load()) {
             outcome.status = ItemStatus::kNotDone; // a copy of standard input broken off
             outcome.reason = "interrupted";
-            return outcome;
+            return converted;
         }
         Identification identification = IdentifyInput(input);
         outcome.verdict = identification.verdict;
         if (identification.verdict == Verdict::kNotDocument && !options.anyFile) {
             outcome.status = ItemStatus::kNotDocument;
             outcome.reason = identification.Describe();
-            return outcome;
+            return converted;
         }
         if (identification.verdict == Verdict::kDamaged)
             outcome.warnings.push_back(identification.Describe());
@@ -69,30 +83,84 @@ ItemOutcome ConvertItem(const FilterLibrary &filter, const OutputDirectory &fold
         if (result.status == DriveStatus::kCancelled) {
             outcome.status = ItemStatus::kNotDone;
             outcome.reason = "interrupted";
-            return outcome;
+            return converted;
         }
         if (!result.ok()) {
             outcome.reason = result.error;
-            return outcome;
+            return converted;
         }
-        try {
-            output->Commit(options.overwrite);
-        } catch (const OutputExists &) {
-            // Another run sharing the folder made it meanwhile.
-            if (options.skipExisting)
-                return skipped();
-            throw;
-        }
-        outcome.status = ItemStatus::kOk;
         if (const std::string unread = UnreadWarning(input.facts); !unread.empty())
             outcome.warnings.push_back(unread);
+        converted.output = std::move(output);
     } catch (const OutputExists &exists) {
-        outcome.reason = std::string(exists.what()) + " (use --force to replace it or --skip-existing)";
+        outcome.reason = std::string(exists.what()) + kExistsHint;
     } catch (const std::exception &failure) {
         outcome.reason = failure.what();
     }
-    return outcome;
+    return converted;
 }
+
+// Moves a converted document's output into place, which waits for the disk.
+void Commit(Converted &converted, const BatchOptions &options) {
+    ItemOutcome &outcome = converted.outcome;
+    try {
+        converted.output->Commit(options.overwrite);
+        outcome.status = ItemStatus::kOk;
+    } catch (const OutputExists &exists) {
+        // Another run sharing the folder made it meanwhile.
+        if (options.skipExisting)
+            Skip(outcome);
+        else
+            outcome.reason = std::string(exists.what()) + kExistsHint;
+    } catch (const std::exception &failure) {
+        outcome.reason = failure.what();
+    }
+    converted.output.reset();
+}
+
+// Finished outputs on their way to be committed. A commit waits for the disk
+// (the file is synced before its rename), so the workers hand it over and
+// convert on; committers take it from here. At most `limit` wait, each an
+// open file whose bytes are written already.
+class CommitQueue {
+public:
+    struct Job {
+        size_t index;
+        Converted converted;
+        std::chrono::steady_clock::time_point began;
+    };
+    explicit CommitQueue(size_t limit) : limit_(limit) {}
+
+    void Push(Job job) {
+        std::unique_lock<std::mutex> hold(lock_);
+        room_.wait(hold, [&] { return jobs_.size() < limit_; });
+        jobs_.push_back(std::move(job));
+        ready_.notify_one();
+    }
+    // False once the queue is closed and empty.
+    bool Pop(Job *job) {
+        std::unique_lock<std::mutex> hold(lock_);
+        ready_.wait(hold, [&] { return !jobs_.empty() || closed_; });
+        if (jobs_.empty())
+            return false;
+        *job = std::move(jobs_.front());
+        jobs_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    void Close() {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        ready_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable ready_, room_;
+    std::deque<Job> jobs_;
+    size_t limit_;
+    bool closed_ = false;
+};
 
 } // namespace
 
@@ -113,36 +181,58 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
             progress.bytesTotal += static_cast<uint64_t>(status.st_size);
     }
     std::mutex reportLock;
+    auto record = [&](size_t index, ItemOutcome &outcome, Clock::time_point began) {
+        outcome.seconds = std::chrono::duration<double>(Clock::now() - began).count();
+        std::lock_guard<std::mutex> hold(reportLock);
+        summary.outcomes[index] = outcome;
+        if ((outcome.status == ItemStatus::kFailed || outcome.status == ItemStatus::kNotDocument) && options.failed)
+            options.failed(items[index], outcome);
+        else if (!outcome.warnings.empty() && options.warned)
+            options.warned(items[index], outcome);
+        progress.documentsDone++;
+        progress.bytesDone += outcome.bytes;
+        progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (options.progress)
+            options.progress(progress);
+    };
+
+    const unsigned jobs =
+        std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(std::max<size_t>(items.size(), 1))));
+    CommitQueue commits(2 * jobs);
     std::atomic<size_t> next{0};
     auto cancelled = [&] { return options.cancel != nullptr && options.cancel->load(); };
     auto work = [&] {
         for (size_t index; (index = next++) < items.size();) {
             if (cancelled())
                 return;
-            Clock::time_point began = Clock::now();
-            ItemOutcome outcome = ConvertItem(filter, folder, items[index], itemOptions);
-            outcome.seconds = std::chrono::duration<double>(Clock::now() - began).count();
-            std::lock_guard<std::mutex> hold(reportLock);
-            summary.outcomes[index] = outcome;
-            if ((outcome.status == ItemStatus::kFailed || outcome.status == ItemStatus::kNotDocument) &&
-                options.failed)
-                options.failed(items[index], outcome);
-            else if (!outcome.warnings.empty() && options.warned)
-                options.warned(items[index], outcome);
-            progress.documentsDone++;
-            progress.bytesDone += outcome.bytes;
-            progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (options.progress)
-                options.progress(progress);
+            const Clock::time_point began = Clock::now();
+            Converted converted = ConvertItem(filter, folder, items[index], itemOptions);
+            if (converted.output)
+                commits.Push({index, std::move(converted), began});
+            else
+                record(index, converted.outcome, began);
         }
     };
-    unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(std::max<size_t>(items.size(), 1))));
+    // Documents converted before an interrupt are whole: they are committed.
+    auto commit = [&] {
+        CommitQueue::Job job;
+        while (commits.Pop(&job)) {
+            Commit(job.converted, options);
+            record(job.index, job.converted.outcome, job.began);
+        }
+    };
+    std::vector<std::thread> committers;
+    for (unsigned j = 0; j < jobs; ++j)
+        committers.emplace_back(commit);
     std::vector<std::thread> workers;
     for (unsigned j = 1; j < jobs; ++j)
         workers.emplace_back(work);
     work();
     for (std::thread &worker : workers)
         worker.join();
+    commits.Close();
+    for (std::thread &committer : committers)
+        committer.join();
 
     for (const ItemOutcome &outcome : summary.outcomes) {
         switch (outcome.status) {
