@@ -187,12 +187,36 @@ def batch(report, build, runs):
             if best_wall is None or wall < best_wall:
                 best_wall, cpu = wall, used
         results[jobs] = (best_wall, cpu)
+    # What the machine gives any program: as many swconv processes at once,
+    # each converting its share with -j 1 into a folder of its own.
+    shares = os.path.join(build, "bench-documents", "batch-shares-%d" % processors)
+    if not os.path.isdir(shares):
+        for n, name in enumerate(sorted(os.listdir(folder))):
+            share = os.path.join(shares, "p%02d" % (n % processors))
+            os.makedirs(share, exist_ok=True)
+            os.symlink(os.path.join(os.path.abspath(folder), name), os.path.join(share, name))
+    best_processes = None
+    for _ in range(runs):
+        out = tempfile.mkdtemp(prefix="swbench-")
+        try:
+            started = time.perf_counter()
+            running = [subprocess.Popen([os.path.join(bin_, "swconv"), "-q", "-t", "html", "-j", "1", "-O",
+                                         os.path.join(out, share), "-r", os.path.join(shares, share)])
+                       for share in sorted(os.listdir(shares))]
+            for process in running:
+                process.wait()
+            wall = time.perf_counter() - started
+        finally:
+            shutil.rmtree(out)
+        best_processes = wall if best_processes is None else min(best_processes, wall)
     one, many = results[1], results[processors]
     report.say("### Batch: 150 documents of 1 MB to html, best of %d" % runs)
     report.say()
-    report.table(["jobs", "seconds", "CPU seconds", "speed-up"],
-                 [["1", "%.3f" % one[0], "%.2f" % one[1], "1.00"],
-                  [str(processors), "%.3f" % many[0], "%.2f" % many[1], "%.2f" % (one[0] / many[0])]])
+    report.table(["", "seconds", "CPU seconds", "speed-up"],
+                 [["-j 1", "%.3f" % one[0], "%.2f" % one[1], "1.00"],
+                  ["-j %d" % processors, "%.3f" % many[0], "%.2f" % many[1], "%.2f" % (one[0] / many[0])],
+                  ["%d processes of -j 1 at once" % processors, "%.3f" % best_processes, "",
+                   "%.2f" % (one[0] / best_processes)]])
     return one[0] / many[0], processors
 
 

@@ -393,17 +393,18 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
     }
     const bool inTabBlock = !blockAlignment_.empty();
     const int32_t indentTw = firstOfParagraph ? style.indentTw : 0;
-    std::vector<const char *> classes;
+    const char *classList[5];
+    size_t classCount = 0;
     if (line.empty() && !line.continues)
-        classes.push_back("empty");
+        classList[classCount++] = "empty";
     if (!firstOfParagraph)
-        classes.push_back("line");
+        classList[classCount++] = "line";
     if (IsTabRow(line))
-        classes.push_back("row");
+        classList[classCount++] = "row";
     if (line.hardBreak)
-        classes.push_back("hard");
+        classList[classCount++] = "hard";
     if (const char *alignment = AlignmentClass(style.alignment); alignment != nullptr && !inTabBlock)
-        classes.push_back(alignment);
+        classList[classCount++] = alignment;
     std::string declarations;
     if (indentTw != 0)
         declarations += "text-indent:" + PointsOfTwips(indentTw) + ";";
@@ -413,10 +414,10 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
         declarations += "line-height:" + PointsOfTwips(style.lineSpacingTw) + ";";
 
     out_ << "<p";
-    if (!classes.empty()) {
+    if (classCount != 0) {
         out_ << " class=\"";
-        for (size_t i = 0; i < classes.size(); ++i)
-            out_ << (i == 0 ? "" : " ") << classes[i];
+        for (size_t i = 0; i < classCount; ++i)
+            out_ << (i == 0 ? "" : " ") << classList[i];
         out_ << '"';
     }
     if (!declarations.empty())
