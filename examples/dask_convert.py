@@ -2,13 +2,15 @@
 """Converts every document of a folder tree on a Dask cluster.
 
     dask_convert.py ARCHIVE OUT [--scheduler ADDRESS] [-t FORMAT] [-e ENCODING]
-                    [--report FILE] [--skip-existing | --force] [--workers N]
+                    [--report FILE] [--skip-existing | --force] [--any-file] [--workers N]
 
 The outputs are those of ``swconv -r -O OUT ARCHIVE`` with the same options:
 the same names (planned here, by the host library's planner, before any
 task runs), each written whole under a temporary name and renamed into
 place, never outside OUT. One task converts one document, or a run of small
 ones up to --batch-bytes. --report writes swconv's JSON-lines report.
+Files that are not documents are counted and reported as such, unless
+--any-file converts them too; a damaged document converts with a warning.
 
 With --scheduler the work goes to a running cluster (``dask scheduler`` on
 one machine, ``dask worker ADDRESS`` on each); every machine must see
@@ -16,13 +18,16 @@ ARCHIVE and OUT at the same paths and have the swfilter package. Without it,
 a LocalCluster of worker processes on this machine does the work.
 
 The exit status is 0 when every document was converted or skipped, 1 when
-any failed, 2 for a wrong command line or an archive that cannot be read.
+any failed or is not a document, 2 for a wrong command line or an archive
+that cannot be read.
 """
 import argparse
 import os
 import sys
 
 import swfilter
+
+PROGRAM = "dask_convert.py"  # messages start with it, as swconv's with "swconv: "
 
 
 def convert_batch(items, out, options):
@@ -57,6 +62,7 @@ def parse_arguments(argv):
     parser.add_argument("-t", "--to", default="text", choices=swfilter.output_formats())
     parser.add_argument("-e", "--encoding", default="cp437", choices=swfilter.encodings())
     parser.add_argument("--expand-tabs", action="store_true", help="text: tabs as spaces")
+    parser.add_argument("--any-file", action="store_true", help="convert files that are not documents too")
     parser.add_argument("--report", metavar="FILE", help="one JSON line per document, as swconv --report")
     existing = parser.add_mutually_exclusive_group()
     existing.add_argument("--force", action="store_true", help="replace outputs that exist")
@@ -73,15 +79,16 @@ def parse_arguments(argv):
 def main(argv):
     args = parse_arguments(argv)
     if not os.path.isdir(args.archive):
-        print(f"error: {args.archive}: not a folder", file=sys.stderr)
+        print(f"{PROGRAM}: {args.archive}: not a folder", file=sys.stderr)
         return 2
     try:
-        items = swfilter.plan_outputs([args.archive], args.to, recursive=True)
+        # As swconv -O: an output folder inside the archive is no input.
+        items = swfilter.plan_outputs([args.archive], args.to, recursive=True, leave_out=[args.out])
     except swfilter.Error as error:
-        print(f"error: {error}", file=sys.stderr)
+        print(f"{PROGRAM}: {error}", file=sys.stderr)
         return 2
     options = dict(to=args.to, encoding=args.encoding, expand_tabs=args.expand_tabs,
-                   overwrite=args.force, skip_existing=args.skip_existing)
+                   overwrite=args.force, skip_existing=args.skip_existing, any_file=args.any_file)
 
     from dask.distributed import Client, LocalCluster
     if args.scheduler:
@@ -100,17 +107,24 @@ def main(argv):
             cluster.close()
 
     for (source, _), outcome in zip(items, outcomes):
-        if outcome.status == "failed":
-            print(f"error: {source}: {outcome.reason}", file=sys.stderr)
-    status = 1 if any(outcome.status == "failed" for outcome in outcomes) else 0
+        for message in ([outcome.reason] if outcome.status in ("failed", "not-document") else outcome.warnings):
+            print(f"{PROGRAM}: {source}: {message}", file=sys.stderr)
+    status = 1 if any(outcome.status in ("failed", "not-document") for outcome in outcomes) else 0
     if args.report:
         try:
             swfilter.write_report(args.report, args.out, items, outcomes)
         except swfilter.Error as error:
-            print(f"error: {error}", file=sys.stderr)
+            print(f"{PROGRAM}: {error}", file=sys.stderr)
             status = 1
-    count = {name: sum(outcome.status == name for outcome in outcomes) for name in ("ok", "failed", "skipped")}
-    print(f"{count['ok']} converted, {count['failed']} failed, {count['skipped']} skipped", file=sys.stderr)
+    count = {name: sum(outcome.status == name for outcome in outcomes)
+             for name in ("ok", "failed", "skipped", "not-document")}
+    damaged = sum(outcome.status == "ok" and outcome.verdict == "damaged" for outcome in outcomes)
+    summary = f"{count['ok']} converted, {count['failed']} failed, {count['skipped']} skipped"
+    if count["not-document"]:
+        summary += f", {count['not-document']} not documents"
+    if damaged:
+        summary += f", {damaged} of the converted damaged"
+    print(summary, file=sys.stderr)
     return status
 
 

@@ -1,6 +1,6 @@
-// swfilter._swfilter: the host library for Python. Conversions, the
-// paragraph stream, output naming and batches; the filter runs with the GIL
-// released, so threads convert in parallel. The package's __init__.py gives
+// swfilter._swfilter: the host library for Python. Identification,
+// conversions, the paragraph stream, output naming and batches; the filter
+// and identification run with the GIL released, so threads work in parallel. The package's __init__.py gives
 // it the Pythonic face (docstrings, data classes, errors).
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -127,6 +129,9 @@ struct OpenSource {
         facts.size = source.bytes.size();
     }
     HostFile *hostFile() { return file ? file->file->get() : memory->get(); }
+    swhost::Identification Identify(const Source &source) {
+        return file ? swhost::IdentifyInput(*file) : swhost::IdentifyBytes(source.bytes.data(), source.bytes.size());
+    }
     void Digest(const Source &source) {
         if (file) {
             swhost::DigestInput(*file);
@@ -139,28 +144,52 @@ struct OpenSource {
     }
 };
 
-py::bytes Convert(const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
-                  bool expandTabs, const swhost::DriveOptions &drive) {
+// Identifies an opened source before it is converted, as swconv does: a
+// non-document fails unless `anyFile`; a damaged one, or one with more bytes
+// than a document can hold, converts with its warnings.
+Failure Admit(const Source &source, OpenSource &input, bool anyFile, swhost::Identification *identification,
+              std::vector<std::string> *warnings) {
+    *identification = input.Identify(source);
+    if (identification->verdict == swhost::Verdict::kNotDocument && !anyFile)
+        return {"NotDocumentError", source.path, identification->Describe()};
+    if (identification->verdict == swhost::Verdict::kDamaged)
+        warnings->push_back(identification->Describe());
+    if (std::string unread = swhost::UnreadWarning(input.facts); !unread.empty())
+        warnings->push_back(std::move(unread));
+    return {};
+}
+
+// The output and the warnings of a conversion.
+using Converted = std::pair<py::bytes, std::vector<std::string>>;
+
+Converted Convert(const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
+                  bool expandTabs, bool anyFile, const swhost::DriveOptions &drive) {
     const swhost::OutputFormat format = FormatNamed(to);
     swhost::OutputOptions options;
     options.encoding = EncodingNamed(encoding);
     options.expandTabs = expandTabs;
     std::string output;
+    std::vector<std::string> warnings;
     Failure failure;
     {
         py::gil_scoped_release unlocked;
         try {
             OpenSource input(source);
-            if (swhost::FormatInfo(format).showsDigest)
-                input.Digest(source);
-            options.input = input.facts;
-            std::ostringstream out;
-            swhost::DriveResult result =
-                swhost::ConvertFile(filter.library(), input.hostFile(), format, options, drive, out);
-            if (!result.ok())
-                failure = {"ConversionError", source.path, result.error};
-            else
-                output = std::move(out).str();
+            swhost::Identification identification;
+            failure = Admit(source, input, anyFile, &identification, &warnings);
+            if (!failure) {
+                options.identification = std::move(identification);
+                if (swhost::FormatInfo(format).showsDigest)
+                    input.Digest(source);
+                options.input = input.facts;
+                std::ostringstream out;
+                swhost::DriveResult result =
+                    swhost::ConvertFile(filter.library(), input.hostFile(), format, options, drive, out);
+                if (!result.ok())
+                    failure = {"ConversionError", source.path, result.error};
+                else
+                    output = std::move(out).str();
+            }
         } catch (const swhost::HostFileError &error) {
             failure = {"InputError", source.path, error.what()};
         } catch (const std::exception &error) {
@@ -168,7 +197,31 @@ py::bytes Convert(const Filter &filter, const Source &source, const std::string 
         }
     }
     RaiseIfFailed(failure);
-    return py::bytes(output);
+    return {py::bytes(output), std::move(warnings)};
+}
+
+// (verdict, ((offset, reason), ...), size, description)
+using IdentificationTuple =
+    std::tuple<std::string, std::vector<std::pair<uint64_t, std::string>>, uint64_t, std::string>;
+
+IdentificationTuple Identify(const Source &source) {
+    swhost::Identification identification;
+    Failure failure;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            identification = source.inMemory ? swhost::IdentifyBytes(source.bytes.data(), source.bytes.size())
+                                             : swhost::IdentifyPath(source.path);
+        } catch (const std::exception &error) {
+            failure = {"InputError", source.path, error.what()};
+        }
+    }
+    RaiseIfFailed(failure);
+    std::vector<std::pair<uint64_t, std::string>> reasons;
+    for (const swhost::IdentifyFinding &finding : identification.findings)
+        reasons.emplace_back(finding.offset, finding.reason);
+    return {swhost::VerdictName(identification.verdict), std::move(reasons), identification.size,
+            identification.Describe()};
 }
 
 // ---- The paragraph stream -------------------------------------------------
@@ -248,8 +301,8 @@ class ParagraphStream {
 public:
     static constexpr size_t kQueued = 32;
 
-    ParagraphStream(std::shared_ptr<Filter> filter, Source source, const std::string &encoding)
-        : filter_(std::move(filter)), source_(std::move(source)),
+    ParagraphStream(std::shared_ptr<Filter> filter, Source source, const std::string &encoding, bool anyFile)
+        : filter_(std::move(filter)), source_(std::move(source)), anyFile_(anyFile),
           encoding_(swhost::UnicodeEncodingFor(EncodingNamed(encoding))),
           decoder_(encoding_) {
         worker_ = std::thread([this] { Run(); });
@@ -288,6 +341,12 @@ public:
         return ToPython(*next);
     }
 
+    // What identification warned of; known once the first Next() returned.
+    std::vector<std::string> Warnings() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return warnings_;
+    }
+
     // Gives the rest of the document up.
     void Close() {
         py::gil_scoped_release unlocked;
@@ -299,6 +358,17 @@ private:
         Failure failure;
         try {
             OpenSource input(source_);
+            swhost::Identification identification;
+            std::vector<std::string> warnings;
+            failure = Admit(source_, input, anyFile_, &identification, &warnings);
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                warnings_ = std::move(warnings);
+            }
+            if (failure) {
+                Finish(failure);
+                return;
+            }
             ParagraphCollector collector([this](ParagraphData &&paragraph) { Deliver(std::move(paragraph)); });
             // The document's lines kept, grouped by alignment.
             swhost::ParagraphGrouper grouper(collector, swhost::ParagraphRule{true, true});
@@ -313,6 +383,10 @@ private:
         } catch (const std::exception &error) {
             failure = {"ConversionError", source_.path, error.what()};
         }
+        Finish(failure);
+    }
+
+    void Finish(const Failure &failure) {
         std::lock_guard<std::mutex> hold(lock_);
         failure_ = failure;
         finished_ = true;
@@ -342,6 +416,7 @@ private:
 
     std::shared_ptr<Filter> filter_;
     Source source_;
+    bool anyFile_;
     swhost::Encoding encoding_;
     swhost::CharDecoder decoder_; // for the tab stops' fill characters
     std::thread worker_;
@@ -351,6 +426,7 @@ private:
     std::atomic<bool> cancel_{false};
     bool finished_ = false;
     Failure failure_;
+    std::vector<std::string> warnings_;
 };
 
 py::object ParagraphStream::ToPython(const ParagraphData &paragraph) {
@@ -377,15 +453,19 @@ py::object ParagraphStream::ToPython(const ParagraphData &paragraph) {
 
 // ---- Many documents -------------------------------------------------------
 
-std::vector<std::pair<std::string, std::string>> PlanOutputs(const std::vector<std::string> &inputs,
-                                                             const std::vector<std::string> &listed,
-                                                             const std::string &to, bool recursive) {
+// A planned item as Python holds it: (input, output, standard input, error).
+using ItemTuple = std::tuple<std::string, std::string, bool, std::string>;
+
+std::vector<ItemTuple> PlanOutputs(const std::vector<std::string> &inputs, const std::vector<std::string> &listed,
+                                   const std::vector<std::string> &leftOut, const std::string &to, bool recursive) {
     swhost::BatchPlanner planner(swhost::FormatInfo(FormatNamed(to)).extension);
     Failure failure;
     std::string current;
     {
         py::gil_scoped_release unlocked;
         try {
+            for (const std::string &folder : leftOut)
+                planner.LeaveOut(folder);
             // As swconv -O plans its operands: a folder with -r is walked.
             for (const std::string &input : inputs) {
                 current = input;
@@ -402,34 +482,37 @@ std::vector<std::pair<std::string, std::string>> PlanOutputs(const std::vector<s
         }
     }
     RaiseIfFailed(failure);
-    std::vector<std::pair<std::string, std::string>> items;
+    std::vector<ItemTuple> items;
     for (const swhost::BatchItem &item : planner.items())
-        items.emplace_back(item.input, item.output);
+        items.emplace_back(item.input, item.output, item.standardInput, item.error);
     return items;
 }
 
-std::vector<swhost::BatchItem> ToItems(const std::vector<std::pair<std::string, std::string>> &pairs) {
+std::vector<swhost::BatchItem> ToItems(const std::vector<ItemTuple> &tuples) {
     std::vector<swhost::BatchItem> items;
-    items.reserve(pairs.size());
-    for (const auto &pair : pairs)
-        items.push_back({pair.first, pair.second, false, {}});
+    items.reserve(tuples.size());
+    for (const auto &[input, output, standardInput, error] : tuples)
+        items.push_back({input, output, standardInput, error});
     return items;
 }
 
-using OutcomeTuple = std::tuple<std::string, std::string, uint64_t, double>; // status, reason, bytes, seconds
+// status, reason, bytes, seconds, verdict (None: the input was not read), warnings
+using OutcomeTuple =
+    std::tuple<std::string, std::string, uint64_t, double, std::optional<std::string>, std::vector<std::string>>;
 
-std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<std::pair<std::string, std::string>> &pairs,
+std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<ItemTuple> &tuples,
                                        const std::string &outputDir, const std::string &to,
                                        const std::string &encoding, bool expandTabs, bool overwrite,
-                                       bool skipExisting, unsigned jobs) {
+                                       bool skipExisting, bool anyFile, unsigned jobs) {
     swhost::BatchOptions options;
     options.format = FormatNamed(to);
     options.output.encoding = EncodingNamed(encoding);
     options.output.expandTabs = expandTabs;
     options.overwrite = overwrite;
     options.skipExisting = skipExisting;
+    options.anyFile = anyFile;
     options.jobs = jobs;
-    const std::vector<swhost::BatchItem> items = ToItems(pairs);
+    const std::vector<swhost::BatchItem> items = ToItems(tuples);
     Failure failure;
     swhost::BatchSummary summary;
     {
@@ -443,35 +526,51 @@ std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<s
     }
     RaiseIfFailed(failure);
     std::vector<OutcomeTuple> outcomes;
-    for (const swhost::ItemOutcome &outcome : summary.outcomes)
-        outcomes.emplace_back(swhost::ItemStatusName(outcome.status), outcome.reason, outcome.bytes, outcome.seconds);
+    for (const swhost::ItemOutcome &outcome : summary.outcomes) {
+        std::optional<std::string> verdict;
+        if (outcome.verdict)
+            verdict = swhost::VerdictName(*outcome.verdict);
+        outcomes.emplace_back(swhost::ItemStatusName(outcome.status), outcome.reason, outcome.bytes, outcome.seconds,
+                              std::move(verdict), outcome.warnings);
+    }
     return outcomes;
 }
 
 swhost::ItemStatus StatusNamed(const std::string &name) {
     for (swhost::ItemStatus status : {swhost::ItemStatus::kOk, swhost::ItemStatus::kFailed,
-                                      swhost::ItemStatus::kSkipped, swhost::ItemStatus::kNotDone})
+                                      swhost::ItemStatus::kSkipped, swhost::ItemStatus::kNotDone,
+                                      swhost::ItemStatus::kNotDocument})
         if (name == swhost::ItemStatusName(status))
             return status;
     throw py::value_error("unknown status '" + name + "'");
 }
 
-void WriteReport(const std::string &reportPath, const std::string &outputDir,
-                 const std::vector<std::pair<std::string, std::string>> &pairs,
+std::optional<swhost::Verdict> VerdictNamed(const std::optional<std::string> &name) {
+    if (!name)
+        return std::nullopt;
+    for (swhost::Verdict verdict : {swhost::Verdict::kDocument, swhost::Verdict::kDamaged,
+                                    swhost::Verdict::kNotDocument})
+        if (*name == swhost::VerdictName(verdict))
+            return verdict;
+    throw py::value_error("unknown verdict '" + *name + "'");
+}
+
+void WriteReport(const std::string &reportPath, const std::string &outputDir, const std::vector<ItemTuple> &tuples,
                  const std::vector<OutcomeTuple> &outcomes) {
-    if (outcomes.size() != pairs.size())
+    if (outcomes.size() != tuples.size())
         throw py::value_error("one outcome per item is needed");
     swhost::BatchSummary summary;
-    for (const OutcomeTuple &outcome : outcomes)
-    {
+    for (const auto &[status, reason, bytes, seconds, verdict, warnings] : outcomes) {
         swhost::ItemOutcome item;
-        item.status = StatusNamed(std::get<0>(outcome));
-        item.reason = std::get<1>(outcome);
-        item.bytes = std::get<2>(outcome);
-        item.seconds = std::get<3>(outcome);
+        item.status = StatusNamed(status);
+        item.reason = reason;
+        item.bytes = bytes;
+        item.seconds = seconds;
+        item.verdict = VerdictNamed(verdict);
+        item.warnings = warnings;
         summary.outcomes.push_back(std::move(item));
     }
-    const std::vector<swhost::BatchItem> items = ToItems(pairs);
+    const std::vector<swhost::BatchItem> items = ToItems(tuples);
     Failure failure;
     {
         py::gil_scoped_release unlocked;
@@ -512,49 +611,61 @@ PYBIND11_MODULE(_swfilter, module) {
     module.def(
         "convert_path",
         [](const Filter &filter, const std::string &path, const std::string &to, const std::string &encoding,
-           bool expandTabs) { return Convert(filter, Source::FromPath(path), to, encoding, expandTabs, {}); },
-        py::arg("filter"), py::arg("path"), py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"));
+           bool expandTabs, bool anyFile) {
+            return Convert(filter, Source::FromPath(path), to, encoding, expandTabs, anyFile, {});
+        },
+        py::arg("filter"), py::arg("path"), py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"),
+        py::arg("any_file"));
     module.def(
         "convert_bytes",
         [](const Filter &filter, const py::bytes &data, const std::string &name, const std::string &to,
-           const std::string &encoding, bool expandTabs) {
-            return Convert(filter, Source::FromBytes(data, name), to, encoding, expandTabs, {});
+           const std::string &encoding, bool expandTabs, bool anyFile) {
+            return Convert(filter, Source::FromBytes(data, name), to, encoding, expandTabs, anyFile, {});
         },
         py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("to"), py::arg("encoding"),
-        py::arg("expand_tabs"));
+        py::arg("expand_tabs"), py::arg("any_file"));
     module.def(
         "trace_path",
-        [](const Filter &filter, const std::string &path, uint32_t breakEvery, uint32_t breakValue, bool revisit) {
-            return Convert(filter, Source::FromPath(path), "trace", "cp437", false,
+        [](const Filter &filter, const std::string &path, uint32_t breakEvery, uint32_t breakValue, bool revisit,
+           bool anyFile) {
+            return Convert(filter, Source::FromPath(path), "trace", "cp437", false, anyFile,
                            TraceOptions(breakEvery, breakValue, revisit));
         },
-        py::arg("filter"), py::arg("path"), py::arg("break_every"), py::arg("break_value"), py::arg("revisit"));
+        py::arg("filter"), py::arg("path"), py::arg("break_every"), py::arg("break_value"), py::arg("revisit"),
+        py::arg("any_file"));
     module.def(
         "trace_bytes",
         [](const Filter &filter, const py::bytes &data, const std::string &name, uint32_t breakEvery,
-           uint32_t breakValue, bool revisit) {
-            return Convert(filter, Source::FromBytes(data, name), "trace", "cp437", false,
+           uint32_t breakValue, bool revisit, bool anyFile) {
+            return Convert(filter, Source::FromBytes(data, name), "trace", "cp437", false, anyFile,
                            TraceOptions(breakEvery, breakValue, revisit));
         },
         py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("break_every"), py::arg("break_value"),
-        py::arg("revisit"));
+        py::arg("revisit"), py::arg("any_file"));
+    module.def(
+        "identify_path", [](const std::string &path) { return Identify(Source::FromPath(path)); }, py::arg("path"));
+    module.def(
+        "identify_bytes", [](const py::bytes &data) { return Identify(Source::FromBytes(data, "-")); },
+        py::arg("data"));
 
     py::class_<ParagraphStream>(module, "ParagraphStream")
         .def("next", &ParagraphStream::Next)
+        .def("warnings", &ParagraphStream::Warnings)
         .def("close", &ParagraphStream::Close);
     module.def(
         "paragraphs_of_path",
-        [](std::shared_ptr<Filter> filter, const std::string &path, const std::string &encoding) {
-            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromPath(path), encoding);
+        [](std::shared_ptr<Filter> filter, const std::string &path, const std::string &encoding, bool anyFile) {
+            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromPath(path), encoding, anyFile);
         },
-        py::arg("filter"), py::arg("path"), py::arg("encoding"));
+        py::arg("filter"), py::arg("path"), py::arg("encoding"), py::arg("any_file"));
     module.def(
         "paragraphs_of_bytes",
         [](std::shared_ptr<Filter> filter, const py::bytes &data, const std::string &name,
-           const std::string &encoding) {
-            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromBytes(data, name), encoding);
+           const std::string &encoding, bool anyFile) {
+            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromBytes(data, name), encoding,
+                                                     anyFile);
         },
-        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("encoding"));
+        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("any_file"));
 
     module.def("output_formats", [] {
         std::vector<std::tuple<std::string, std::string, std::string>> formats;
@@ -568,11 +679,11 @@ PYBIND11_MODULE(_swfilter, module) {
             encodings.emplace_back(info.name, info.description);
         return encodings;
     });
-    module.def("plan_outputs", &PlanOutputs, py::arg("inputs"), py::arg("listed"), py::arg("to"),
-               py::arg("recursive"));
+    module.def("plan_outputs", &PlanOutputs, py::arg("inputs"), py::arg("listed"), py::arg("left_out"),
+               py::arg("to"), py::arg("recursive"));
     module.def("convert_batch", &ConvertBatch, py::arg("filter"), py::arg("items"), py::arg("output_dir"),
                py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"), py::arg("overwrite"),
-               py::arg("skip_existing"), py::arg("jobs"));
+               py::arg("skip_existing"), py::arg("any_file"), py::arg("jobs"));
     module.def("write_report", &WriteReport, py::arg("report_path"), py::arg("output_dir"), py::arg("items"),
                py::arg("outcomes"));
 }

@@ -1,6 +1,8 @@
 """Read SmartWare II word-processor documents.
 
     >>> import swfilter
+    >>> swfilter.identify("letter.sw").verdict              # doctest: +SKIP
+    'document'
     >>> swfilter.convert("letter.sw", to="text")            # doctest: +SKIP
     b'Dear Madam,\\n...'
     >>> for paragraph in swfilter.paragraphs("letter.sw"):  # doctest: +SKIP
@@ -11,6 +13,13 @@ runs with the GIL released, so threads convert documents in parallel.
 Failures raise the exceptions of :mod:`swfilter.errors`, which name the file
 and the reason.
 
+Every conversion identifies its input first, as ``swconv`` does: a file
+that is not a document raises :class:`NotDocumentError` unless
+``any_file=True``; a damaged document converts, and each of its findings is
+issued as a :class:`DocumentWarning` through :mod:`warnings` (so
+``warnings.simplefilter("error", swfilter.DocumentWarning)`` makes it an
+error, and ``warnings.catch_warnings(record=True)`` collects them).
+
 The filter library is the one shipped beside this package
 (``libswfilter.so.0``); the environment variable ``SWFILTER_LIBRARY`` names
 another.
@@ -19,17 +28,21 @@ from __future__ import annotations
 
 import os
 import threading
+import warnings
 from dataclasses import dataclass
 from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _swfilter
-from .errors import ConversionError, Error, FilterLoadError, InputError, OutputError
+from .errors import (ConversionError, DocumentWarning, Error, FilterLoadError, InputError, NotDocumentError,
+                     OutputError)
 
 __all__ = [
-    "version", "filter_path", "filter_build_stamp", "convert", "trace", "paragraphs",
+    "version", "filter_path", "filter_build_stamp", "identify", "Identification", "Finding",
+    "convert", "trace", "paragraphs",
     "Paragraph", "ParagraphStyle", "TabStop", "Item", "output_formats", "encodings",
-    "plan_outputs", "convert_batch", "write_report", "Outcome",
-    "Error", "FilterLoadError", "InputError", "ConversionError", "OutputError",
+    "plan_outputs", "PlannedItem", "convert_batch", "write_report", "Outcome",
+    "Error", "FilterLoadError", "InputError", "NotDocumentError", "ConversionError", "OutputError",
+    "DocumentWarning",
 ]
 
 #: The host library's release, as swhost::Version() reports it ("0.1.0").
@@ -66,34 +79,102 @@ def _is_bytes(source: Source) -> bool:
     return isinstance(source, (bytes, bytearray, memoryview))
 
 
+def _warn(path: str, findings: Iterable[str]) -> None:
+    # stacklevel 3: the warning points at the caller of convert() or trace().
+    for reason in findings:
+        warnings.warn(DocumentWarning(path, reason), stacklevel=3)
+
+
+@dataclass(frozen=True)
+class Finding:
+    """One reason for a verdict: ``reason`` names the byte it is about
+    ("... at byte 1204 runs past the end of the file"), ``offset`` is that
+    byte, counted from 0."""
+    offset: int
+    reason: str
+
+
+@dataclass(frozen=True)
+class Identification:
+    """What a file is, told from one reading of it against the format's structure.
+
+    ``verdict`` is "document" (the structure holds from the header to the
+    end code), "damaged" (a document, cut off or broken at some byte) or
+    "not-document"; ``reasons`` say why, the first one decided it (none for
+    an intact document); ``size`` is the bytes read, ``description`` the
+    line swconv --identify prints after the name ("damaged document: ...").
+    """
+    verdict: str
+    reasons: Tuple[Finding, ...]
+    size: int
+    description: str
+
+    @property
+    def intact(self) -> bool:
+        """True for an intact document."""
+        return self.verdict == "document"
+
+
+def identify(source: Source) -> Identification:
+    """Whether ``source`` (a path or bytes) is a document, a damaged one or none,
+    as ``swconv --identify`` tells it. Reads the file once, without the GIL.
+
+    Raises InputError when the file cannot be read. docs/identify.md gives
+    every rule and threshold.
+    """
+    if _is_bytes(source):
+        raw = _swfilter.identify_bytes(bytes(source))
+    else:
+        raw = _swfilter.identify_path(os.fspath(source))
+    verdict, reasons, size, description = raw
+    return Identification(verdict, tuple(Finding(offset, reason) for offset, reason in reasons), size, description)
+
+
 def convert(source: Source, to: str = "html", encoding: str = "cp437", *,
-            expand_tabs: bool = False, name: str = "-") -> bytes:
+            expand_tabs: bool = False, any_file: bool = False, name: str = "-") -> bytes:
     """The document in format ``to``, as ``swconv --to TO -e ENCODING`` writes it.
 
     ``to`` is one of :func:`output_formats` (text, html, markdown, json,
-    pandoc, trace), ``encoding`` one of :func:`encodings` (the code page of
-    bytes 0x80..0xFF). ``expand_tabs`` lays tabs out as spaces (text).
-    ``name`` is what outputs that show their source call a document given as
-    bytes ("-", as for standard input). Raises InputError when the file
-    cannot be read, ConversionError when the filter does not end the
-    document, ValueError for an unknown format or encoding.
+    pandoc, trace, and odt, docx, epub where built), ``encoding`` one of
+    :func:`encodings` (the code page of bytes 0x80..0xFF). ``expand_tabs``
+    lays tabs out as spaces (text). ``name`` is what outputs that show their
+    source call a document given as bytes ("-", as for standard input), and
+    the path its errors and warnings name.
+
+    The input is identified first: a file that is not a document raises
+    NotDocumentError unless ``any_file`` is true (then it converts as the
+    filter reads any bytes); a damaged document converts, with a
+    DocumentWarning for each finding. Raises InputError when the file cannot
+    be read, ConversionError when the filter does not end the document,
+    ValueError for an unknown format or encoding.
     """
     if _is_bytes(source):
-        return _swfilter.convert_bytes(_loaded_filter(), bytes(source), name, to, encoding, expand_tabs)
-    return _swfilter.convert_path(_loaded_filter(), os.fspath(source), to, encoding, expand_tabs)
+        data, findings = _swfilter.convert_bytes(_loaded_filter(), bytes(source), name, to, encoding, expand_tabs,
+                                                 any_file)
+        _warn(name, findings)
+    else:
+        path = os.fspath(source)
+        data, findings = _swfilter.convert_path(_loaded_filter(), path, to, encoding, expand_tabs, any_file)
+        _warn(path, findings)
+    return data
 
 
 def trace(source: Source, *, break_every: int = 0, break_value: int = 1, revisit: bool = False,
-          name: str = "-") -> str:
+          any_file: bool = False, name: str = "-") -> str:
     """Every call the filter makes, one a line, as ``swconv --to trace`` prints it.
 
     ``break_every``, ``break_value`` and ``revisit`` are swconv's
-    ``--break-every``, ``--break-value`` and ``--revisit``.
+    ``--break-every``, ``--break-value`` and ``--revisit``; ``any_file``,
+    errors and warnings are those of :func:`convert`.
     """
     if _is_bytes(source):
-        data = _swfilter.trace_bytes(_loaded_filter(), bytes(source), name, break_every, break_value, revisit)
+        data, findings = _swfilter.trace_bytes(_loaded_filter(), bytes(source), name, break_every, break_value,
+                                               revisit, any_file)
+        _warn(name, findings)
     else:
-        data = _swfilter.trace_path(_loaded_filter(), os.fspath(source), break_every, break_value, revisit)
+        path = os.fspath(source)
+        data, findings = _swfilter.trace_path(_loaded_filter(), path, break_every, break_value, revisit, any_file)
+        _warn(path, findings)
     return data.decode("ascii")
 
 
@@ -154,7 +235,8 @@ def _paragraph(raw) -> Paragraph:
         for kind, item_text, code, font, font_name, half_points, attributes in items), hard_break)
 
 
-def paragraphs(source: Source, encoding: str = "cp437", *, name: str = "-") -> Iterator[Paragraph]:
+def paragraphs(source: Source, encoding: str = "cp437", *, any_file: bool = False,
+               name: str = "-") -> Iterator[Paragraph]:
     """The document's paragraphs, one at a time, as the filter reads them.
 
     Lines that are not blank make a paragraph, as in the markdown output; a
@@ -163,14 +245,26 @@ def paragraphs(source: Source, encoding: str = "cp437", *, name: str = "-") -> I
     ahead of the caller, so the whole document is never held. Closing the
     generator early gives the rest of the document up. ``encoding`` "raw"
     reads the bytes 0x80..0xFF as latin1, since the text is ``str``.
+    ``any_file``, errors and warnings are those of :func:`convert`, raised
+    and issued when the first paragraph is asked for.
     """
     if _is_bytes(source):
-        stream = _swfilter.paragraphs_of_bytes(_loaded_filter(), bytes(source), name, encoding)
+        path = name
+        stream = _swfilter.paragraphs_of_bytes(_loaded_filter(), bytes(source), name, encoding, any_file)
     else:
-        stream = _swfilter.paragraphs_of_path(_loaded_filter(), os.fspath(source), encoding)
+        path = os.fspath(source)
+        stream = _swfilter.paragraphs_of_path(_loaded_filter(), path, encoding, any_file)
     try:
+        warned = False
         while True:
-            raw = stream.next()
+            try:
+                raw = stream.next()
+            finally:
+                # Identification has spoken once the first answer came.
+                if not warned:
+                    warned = True
+                    for reason in stream.warnings():
+                        warnings.warn(DocumentWarning(path, reason), stacklevel=2)
             if raw is None:
                 return
             yield _paragraph(raw)
@@ -190,46 +284,98 @@ def encodings() -> List[str]:
 
 # ---- Many documents: the building blocks of swconv -O ---------------------
 
+class PlannedItem(tuple):
+    """One planned document of a batch: the pair (input, output name), as
+    :func:`plan_outputs` gives it, which carries two more facts of the plan:
+    ``standard_input`` (the operand "-", where a listed "-" is a file of that
+    name) and ``error`` (a failure found while planning, such as a folder
+    that cannot be read; "" for none)."""
+
+    def __new__(cls, input: str, output: str, standard_input: bool = False, error: str = "") -> "PlannedItem":
+        item = super().__new__(cls, (input, output))
+        item.standard_input = standard_input
+        item.error = error
+        return item
+
+    def __getnewargs__(self):  # pickled whole, as Dask sends items to its workers
+        return (self[0], self[1], self.standard_input, self.error)
+
+    @property
+    def input(self) -> str:
+        return self[0]
+
+    @property
+    def output(self) -> str:
+        return self[1]
+
+    def __repr__(self) -> str:
+        extra = (", standard_input=True" if self.standard_input else "") + \
+            (f", error={self.error!r}" if self.error else "")
+        return f"PlannedItem({self[0]!r}, {self[1]!r}{extra})"
+
+
+def _item_tuples(items: Sequence[Tuple[str, str]]) -> List[Tuple[str, str, bool, str]]:
+    # Plain (input, output) pairs are accepted too: a file each, nothing failed.
+    return [(item[0], item[1], getattr(item, "standard_input", False), getattr(item, "error", ""))
+            for item in items]
+
+
 @dataclass(frozen=True)
 class Outcome:
-    """What became of one document of a batch: ``status`` "ok", "failed",
-    "skipped" or "not-done", the reason when not ok, the input's bytes and
-    the seconds it took."""
+    """What became of one document of a batch.
+
+    ``status`` is "ok", "failed", "skipped", "not-document" (identification
+    found none, so it was not converted) or "not-done"; ``reason`` says why
+    when not ok; ``bytes`` is the input's size, ``seconds`` the time it
+    took; ``verdict`` what identification found ("document", "damaged",
+    "not-document"; None for an input that was not read); ``warnings`` the
+    damage of a damaged document that was converted, and what an input over
+    4 GiB left unread.
+    """
     status: str
     reason: str
     bytes: int
     seconds: float
+    verdict: Optional[str] = None
+    warnings: Tuple[str, ...] = ()
 
 
 def plan_outputs(inputs: Iterable[Source] = (), to: str = "text", *, recursive: bool = True,
-                 listed: Iterable[str] = ()) -> List[Tuple[str, str]]:
+                 listed: Iterable[str] = (), leave_out: Iterable[str] = ()) -> List[PlannedItem]:
     """(input, output name) pairs, named exactly as ``swconv -O`` names them.
 
     ``inputs`` are operands (a folder is walked when ``recursive``, as with
     ``-r``), ``listed`` paths as ``--files-from`` reads them. Output names
     are relative to the output folder, with the format's extension, and
-    numbered -2, -3 ... where two inputs would meet.
+    numbered -2, -3 ... where two inputs would meet. Folders in
+    ``leave_out`` are not walked: pass the output folder, as swconv does,
+    so that a run does not take its own outputs for inputs. A folder that
+    cannot be read is an item of its own, with its ``error``.
     """
-    return _swfilter.plan_outputs([os.fspath(path) for path in inputs], list(listed), to, recursive)
+    return [PlannedItem(*item) for item in _swfilter.plan_outputs(
+        [os.fspath(path) for path in inputs], list(listed), [os.fspath(path) for path in leave_out], to, recursive)]
 
 
 def convert_batch(items: Sequence[Tuple[str, str]], output_dir: str, to: str = "text",
                   encoding: str = "cp437", *, expand_tabs: bool = False, overwrite: bool = False,
-                  skip_existing: bool = False, jobs: int = 1) -> List[Outcome]:
-    """Converts planned (input, output name) pairs into ``output_dir``, as ``swconv -O`` does.
+                  skip_existing: bool = False, any_file: bool = False, jobs: int = 1) -> List[Outcome]:
+    """Converts planned items (or (input, output name) pairs) into ``output_dir``, as ``swconv -O`` does.
 
     Each output is written under a temporary name and renamed into place
     when complete, never outside ``output_dir``. A failed document is
-    reported in its outcome and the others go on. ``jobs`` threads convert
-    at once. Raises OutputError when the folder cannot be opened.
+    reported in its outcome and the others go on; an input that is not a
+    document is left as "not-document" unless ``any_file``. ``jobs`` threads
+    convert at once. Raises OutputError when the folder cannot be opened.
     """
-    return [Outcome(*outcome) for outcome in _swfilter.convert_batch(
-        _loaded_filter(), [tuple(item) for item in items], os.fspath(output_dir), to, encoding,
-        expand_tabs, overwrite, skip_existing, jobs)]
+    return [Outcome(status, reason, size, seconds, verdict, tuple(found))
+            for status, reason, size, seconds, verdict, found in _swfilter.convert_batch(
+                _loaded_filter(), _item_tuples(items), os.fspath(output_dir), to, encoding,
+                expand_tabs, overwrite, skip_existing, any_file, jobs)]
 
 
 def write_report(report_path: str, output_dir: str, items: Sequence[Tuple[str, str]],
                  outcomes: Sequence[Outcome]) -> None:
     """Writes the JSON-lines report of ``swconv --report`` for a batch, whole or not at all."""
-    _swfilter.write_report(os.fspath(report_path), os.fspath(output_dir), [tuple(item) for item in items],
-                           [(o.status, o.reason, o.bytes, o.seconds) for o in outcomes])
+    _swfilter.write_report(os.fspath(report_path), os.fspath(output_dir), _item_tuples(items),
+                           [(o.status, o.reason, o.bytes, o.seconds, o.verdict, list(o.warnings))
+                            for o in outcomes])

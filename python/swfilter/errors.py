@@ -1,4 +1,4 @@
-"""The exceptions of swfilter. Each names the file and the reason."""
+"""The exceptions and warnings of swfilter. Each names the file and the reason."""
 
 
 class Error(Exception):
@@ -34,3 +34,30 @@ class ConversionError(Error):
 
 class OutputError(Error):
     """An output file or folder cannot be made or written."""
+
+
+class NotDocumentError(Error):
+    """Identification found no document in the file, which was therefore not
+    converted; ``reason`` is identification's ("not a document: ...").
+    ``any_file=True`` converts it anyway."""
+
+    def __str__(self) -> str:
+        return super().__str__() + " (any_file=True converts it anyway)"
+
+
+class DocumentWarning(UserWarning):
+    """A document was converted, but identification found it damaged
+    ("damaged document: ... at byte N"), or it holds more bytes than a
+    document can address and the rest was not read.
+
+    Issued through :mod:`warnings`, once per finding; ``path`` and ``reason``
+    as for :class:`Error`.
+    """
+
+    def __init__(self, path: str, reason: str) -> None:
+        super().__init__(path, reason)
+        self.path = path
+        self.reason = reason
+
+    def __str__(self) -> str:
+        return f"{self.path}: {self.reason}"

@@ -228,7 +228,7 @@ TEST(SwconvBatch, ReportsAnUnreadableFolderAndConvertsTheRest) {
     swtest::ProcessResult result = swtest::RunProcess(command);
     chmod((dir.path() + "/in/b").c_str(), 0755);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_EQ(result.err, "error: " + dir.path() + "/in/b: cannot read folder " + dir.path() +
+    EXPECT_EQ(result.err, "swconv: " + dir.path() + "/in/b: cannot read folder " + dir.path() +
                               "/in/b: Permission denied\n2 converted, 1 failed, 0 skipped\n");
     EXPECT_EQ(Names(Tree(dir.path() + "/out")), (std::vector<std::string>{"a/one.txt", "c/three.txt"}));
     const std::string report = ReadFile(dir.path() + "/report.jsonl");

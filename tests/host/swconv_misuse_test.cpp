@@ -121,6 +121,8 @@ std::vector<std::string> Temporaries(const std::string &folder) {
     return found;
 }
 
+// A script for the scripted filter: no document, so the runs over scripts
+// give --any-file.
 std::string SlowScript(int ms) { return "OutChar 65\npause " + std::to_string(ms) + "\nOutBreak 1 0\n"; }
 
 // timeout signals swconv, then its whole group, and a terminal signals
@@ -139,7 +141,7 @@ TEST(SwconvSignals, ASecondSignalDuringTheCleanupLeavesNoTemporaryAndTheReportWh
             twice.interruptSignal = signal;
             twice.interrupts = 2;
             twice.interruptGapMs = gapMs;
-            swtest::ProcessResult result = Swconv({"--library", SWTEST_SCRIPTED_FILTER, "-j", "4", "-O",
+            swtest::ProcessResult result = Swconv({"--library", SWTEST_SCRIPTED_FILTER, "--any-file", "-j", "4", "-O",
                                                    dir.path() + "/out", "-r", dir.path() + "/in", "--report", report},
                                                   twice);
             EXPECT_EQ(result.exitStatus, 130) << result.Describe() << " " << result.err;
@@ -155,7 +157,11 @@ TEST(SwconvSignals, ASecondSignalDuringTheCleanupLeavesNoTemporaryAndTheReportWh
 // the third signal ends swconv at once.
 TEST(SwconvSignals, AThirdSignalEndsAWriteThatWaitsOnAPipe) {
     swtest::TempDir dir;
-    const std::string input = dir.Write("long.sw", SmallDocument(std::string(100000, 'x')));
+    swdoc::DocumentBuilder builder;
+    for (int line = 0; line < 2000; ++line)
+        builder.Text("Line " + std::to_string(line) + " of a trace longer than a pipe holds").LineEnd();
+    const std::vector<uint8_t> bytes = builder.End().Build();
+    const std::string input = dir.Write("long.sw", std::string(bytes.begin(), bytes.end()));
     const std::string fifo = dir.path() + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // open, never read
@@ -175,7 +181,7 @@ TEST(SwconvSignals, ARunAfterAKilledOneRemovesItsStaleTemporaries) {
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         swtest::TempDir dir;
-        std::vector<std::string> args = {"--library", SWTEST_SCRIPTED_FILTER, "-q", "-j", "2",
+        std::vector<std::string> args = {"--library", SWTEST_SCRIPTED_FILTER, "--any-file", "-q", "-j", "2",
                                          "-O", dir.path() + "/out", "-r", dir.path() + "/in"};
         for (int n = 0; n < 8; ++n)
             dir.Write("in/sub/slow" + std::to_string(n) + ".script", SlowScript(200));
@@ -220,7 +226,7 @@ TEST(SwconvConcurrency, RunsSharingAFolderWithSkipExistingConvertEachDocumentOnc
         for (int n = 0; n < 24; ++n)
             dir.Write("in/d" + std::to_string(n) + ".script", SlowScript(10 + n % 3 * 10));
         const std::string swconv = std::string(SWTEST_SWCONV) + " --library " + SWTEST_SCRIPTED_FILTER +
-                                   " -j 3 --skip-existing -O " + dir.path() + "/out -r " + dir.path() + "/in";
+                                   " --any-file -j 3 --skip-existing -O " + dir.path() + "/out -r " + dir.path() + "/in";
         swtest::ProcessResult both = swtest::RunProcess(
             {"/bin/sh", "-c", swconv + " 2>" + dir.path() + "/a.err & " + swconv + " 2>" + dir.path() +
                                   "/b.err; b=$?; wait $!; a=$?; echo $a $b"});
@@ -260,7 +266,7 @@ TEST(SwconvInput, FailsADocumentThatChangesWhileItIsRead) {
             const std::string output = intoFolder ? "-O " + dir.path() + "/out" : "-o " + dir.path() + "/out.txt";
             swtest::ProcessResult result = swtest::RunProcess(
                 {"/bin/sh", "-c",
-                 "F=" + input + "; " SWTEST_SWCONV " -q --library " SWTEST_SCRIPTED_FILTER " " + output +
+                 "F=" + input + "; " SWTEST_SWCONV " -q --any-file --library " SWTEST_SCRIPTED_FILTER " " + output +
                      " \"$F\" & sleep 0.2; " + c.change + "; wait $!; echo $?"});
             EXPECT_EQ(result.out, intoFolder ? "1\n" : "5\n") << result.err;
             EXPECT_NE(result.err.find(input + ": it changed while it was read"), std::string::npos) << result.err;
@@ -271,23 +277,26 @@ TEST(SwconvInput, FailsADocumentThatChangesWhileItIsRead) {
 }
 
 // A document over 4 GiB (sparse here: its text and end, then a hole) is
-// read to 4 GiB - 1 at most, and swconv says what was left unread.
+// read to 4 GiB - 1 at most, and swconv says what was left unread. The hole
+// after the end code makes it no document, hence --any-file.
 TEST(SwconvInput, WarnsOfWhatADocumentOver4GiBLeavesUnread) {
     swtest::TempDir dir;
     const std::string input = dir.Write("huge.sw", SmallDocument("brass hinges"));
     ASSERT_EQ(swtest::RunProcess({"/usr/bin/truncate", "-s", "5G", input}).exitStatus, 0);
-    const std::string warning = "warning: " + input +
+    const std::string warning = "swconv: " + input +
                                 ": 5368709120 bytes, more than a document can hold: the 1073741825 bytes after "
                                 "the first 4294967295 were not read\n";
-    swtest::ProcessResult single = Swconv({input});
+    swtest::ProcessResult single = Swconv({"--any-file", input});
     EXPECT_EQ(single.exitStatus, 0) << single.err;
     EXPECT_EQ(single.out, "brass hinges\n");
     EXPECT_EQ(single.err, warning);
     const std::string report = dir.path() + "/report.jsonl";
-    swtest::ProcessResult batch = Swconv({"-O", dir.path() + "/out", "--report", report, input});
+    swtest::ProcessResult batch = Swconv({"--any-file", "-O", dir.path() + "/out", "--report", report, input});
     EXPECT_EQ(batch.exitStatus, 0) << batch.err;
     EXPECT_EQ(batch.err, warning + "1 converted, 0 failed, 0 skipped\n");
-    EXPECT_NE(ReadFile(report).find("\"status\":\"ok\",\"reason\":\"" + input + ": 5368709120 bytes"),
+    EXPECT_NE(ReadFile(report).find("\"status\":\"ok\",\"verdict\":\"not-document\",\"reason\":\"\",\"warnings\":"
+                                    "[\"5368709120 bytes, more than a document can hold: the 1073741825 bytes after "
+                                    "the first 4294967295 were not read\"]"),
               std::string::npos)
         << ReadFile(report);
 }
@@ -350,10 +359,10 @@ TEST(SwconvMessages, EscapeControlCharactersInNames) {
         swtest::ProcessResult single = Swconv({missing});
         EXPECT_EQ(single.exitStatus, 5);
         const std::string shown = dir.path() + "/" + c.shown;
-        EXPECT_EQ(single.err, "error: cannot open " + shown + ": No such file or directory\n");
+        EXPECT_EQ(single.err, "swconv: cannot open " + shown + ": No such file or directory\n");
         swtest::ProcessResult batch = Swconv({"-q", "-O", dir.path() + "/out", missing});
         EXPECT_EQ(batch.exitStatus, 1);
-        EXPECT_EQ(batch.err, "error: " + shown + ": cannot open " + shown + ": No such file or directory\n");
+        EXPECT_EQ(batch.err, "swconv: " + shown + ": cannot open " + shown + ": No such file or directory\n");
     }
 }
 

@@ -31,7 +31,8 @@ class DaskConvertTest(unittest.TestCase):
         subprocess.run([sys.executable, os.path.join(SOURCE, "tests", "corpus", "compose_corpus.py"), "200", corpus,
                         "--swcompose", os.path.join(BIN, "swcompose")], check=True, stdout=subprocess.DEVNULL)
         # An archive of folders, with names that meet (memo.sw, memo.doc)
-        # and are numbered, and one document too big to share a task.
+        # and are numbered, one document too big to share a task, a cut-off
+        # copy of it (damaged) and a file that is no document.
         cls.archive = os.path.join(cls.directory, "archive")
         documents = sorted(name for name in os.listdir(corpus) if name.endswith(".sw"))
         for index, name in enumerate(documents):
@@ -42,7 +43,12 @@ class DaskConvertTest(unittest.TestCase):
         shutil.copyfile(os.path.join(corpus, documents[1]), os.path.join(cls.archive, "1989", "memo.sw"))
         subprocess.run([os.path.join(BIN, "swcompose"), os.path.join(SOURCE, "examples", "long.swsrc"), "-o",
                         os.path.join(cls.archive, "long.sw")], check=True)
-        assert sum(len(files) for _, _, files in os.walk(cls.archive)) == 203
+        with open(os.path.join(cls.archive, "long.sw"), "rb") as long, \
+                open(os.path.join(cls.archive, "1990", "cut.sw"), "wb") as cut:
+            cut.write(long.read(5000))
+        with open(os.path.join(cls.archive, "1989", "notes.txt"), "w") as notes:
+            notes.write("Order more brass hinges before the spring.\n" * 30)
+        assert sum(len(files) for _, _, files in os.walk(cls.archive)) == 205
 
     @classmethod
     def tearDownClass(cls):
@@ -54,17 +60,27 @@ class DaskConvertTest(unittest.TestCase):
                               cwd=self.directory)
 
     def test_outputs_and_report_are_swconvs(self):
-        for to in ("json", "html"):
-            with self.subTest(to=to):
+        # The file that is no document is reported as such (status 1), or
+        # converted with --any-file. Some corpus documents lack their end
+        # code, so that more than cut.sw are damaged: the summaries match.
+        for to, any_file, status, summary, outputs in (
+                ("json", (), 1, "204 converted, 0 failed, 0 skipped, 1 not documents, ", 204),
+                ("html", ("--any-file",), 0, "205 converted, 0 failed, 0 skipped, ", 205)):
+            with self.subTest(to=to, any_file=any_file):
                 dask_out, swconv_out = f"dask-{to}", f"swconv-{to}"
-                result = self.run_dask("archive", dask_out, "--workers", "4", "--to", to, "-e", "cp850",
+                result = self.run_dask("archive", dask_out, "--workers", "4", "--to", to, "-e", "cp850", *any_file,
                                        "--batch-bytes", "65536", "--report", f"{dask_out}.jsonl")
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertIn("203 converted, 0 failed, 0 skipped", result.stderr)
-                subprocess.run([os.path.join(BIN, "swconv"), "-q", "-r", "-t", to, "-e", "cp850", "-O", swconv_out,
-                                "--report", f"{swconv_out}.jsonl", "archive"], check=True, cwd=self.directory)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertTrue(result.stderr.splitlines()[-1].startswith(summary), result.stderr)
+                self.assertTrue(result.stderr.splitlines()[-1].endswith(" of the converted damaged"), result.stderr)
+                self.assertIn("archive/1990/cut.sw: damaged document: ", result.stderr)
+                swconv = subprocess.run([os.path.join(BIN, "swconv"), "-r", "-t", to, "-e", "cp850", *any_file,
+                                         "-O", swconv_out, "--report", f"{swconv_out}.jsonl", "archive"],
+                                        cwd=self.directory, capture_output=True, text=True)
+                self.assertEqual(swconv.returncode, status, swconv.stderr)
+                self.assertEqual(swconv.stderr.splitlines()[-1], result.stderr.splitlines()[-1])
                 dask_tree = tree_of(os.path.join(self.directory, dask_out))
-                self.assertEqual(len(dask_tree), 203)
+                self.assertEqual(len(dask_tree), outputs)
                 self.assertIn(os.path.join("1989", "memo-2." + to), dask_tree)
                 self.assertEqual(dask_tree, tree_of(os.path.join(self.directory, swconv_out)))
                 self.assertEqual(report_without_times(os.path.join(self.directory, f"{dask_out}.jsonl"), dask_out),
@@ -72,12 +88,12 @@ class DaskConvertTest(unittest.TestCase):
 
         # A second run leaves what is there, as swconv --skip-existing does.
         result = self.run_dask("archive", "dask-json", "--workers", "2", "--to", "json", "--skip-existing")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("0 converted, 0 failed, 203 skipped", result.stderr)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("0 converted, 0 failed, 204 skipped, 1 not documents", result.stderr)
         # Without it, existing outputs fail the documents and the status says so.
         result = self.run_dask("archive", "dask-json", "--workers", "2", "--to", "json")
         self.assertEqual(result.returncode, 1)
-        self.assertIn("0 converted, 203 failed, 0 skipped", result.stderr)
+        self.assertIn("0 converted, 204 failed, 0 skipped, 1 not documents", result.stderr)
 
 
 if __name__ == "__main__":

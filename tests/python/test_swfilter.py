@@ -1,12 +1,14 @@
 """The swfilter package against swconv: the same bytes for the same
-document and options, paragraphs that add up, errors that name the file,
-threads that convert at once, batches named and reported as swconv -O does.
+document and options, the same verdicts of identification, paragraphs that
+add up, errors that name the file, threads that convert at once, batches
+named and reported as swconv -O does.
 
 Run by CTest with PYTHONPATH at build/python and SWTEST_BIN (swconv,
 swcompose, the scripted test filters) and SWTEST_EXAMPLES (the composed
 examples) set.
 """
 import concurrent.futures
+import json
 import os
 import re
 import shutil
@@ -15,6 +17,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import warnings
 
 import swfilter
 
@@ -30,6 +33,35 @@ LONG = os.path.join(EXAMPLES, "long.sw")
 def swconv(*arguments, stdin=None):
     return subprocess.run([SWCONV, *arguments], check=True, capture_output=True,
                           stdin=stdin).stdout
+
+
+def encoding_arguments(to, encoding):
+    # swconv refuses -e for the trace, which shows numbers, not characters.
+    return () if to == "trace" else ("-e", encoding)
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def kinds_of_file(directory):
+    """{name: path} of an intact document, a damaged one and files that are no documents."""
+    sample = read(SAMPLE)
+    files = {
+        "document": sample,
+        "cut": sample[:700],
+        "passwd": b"root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n" * 4,
+        "picture.png": b"\x89PNG\r\n\x1a\n" + b"\x11" * 600 + b"IEND",
+        "program": read(sys.executable)[:65536],
+        "empty": b"",
+    }
+    paths = {}
+    for name, data in files.items():
+        paths[name] = os.path.join(directory, name)
+        with open(paths[name], "wb") as file:
+            file.write(data)
+    return paths
 
 
 def compose(directory, name, source):
@@ -49,11 +81,11 @@ class ConvertTest(unittest.TestCase):
         for to in swfilter.output_formats():
             for encoding in ("cp437", "raw"):
                 with self.subTest(to=to, encoding=encoding):
-                    self.assertEqual(swfilter.convert(SAMPLE, to, encoding),
-                                     swconv("-t", to, "-e", encoding, SAMPLE))
+                    shown = encoding_arguments(to, encoding)
+                    self.assertEqual(swfilter.convert(SAMPLE, to, encoding), swconv("-t", to, *shown, SAMPLE))
                     with open(SAMPLE, "rb") as stdin:
                         self.assertEqual(swfilter.convert(data, to, encoding),
-                                         swconv("-t", to, "-e", encoding, stdin=stdin))
+                                         swconv("-t", to, *shown, stdin=stdin))
         self.assertEqual(swfilter.convert(CODEPAGE, "text", "cp850"), swconv("-e", "cp850", CODEPAGE))
         self.assertNotEqual(swfilter.convert(CODEPAGE, "text", "cp850"), swfilter.convert(CODEPAGE, "text"))
         self.assertEqual(swfilter.convert(SAMPLE, "text", expand_tabs=True), swconv("--expand-tabs", SAMPLE))
@@ -76,6 +108,87 @@ class ConvertTest(unittest.TestCase):
             stated = re.search(r'#define SWFILTER_VERSION_STRING "([^"]+)"', header.read()).group(1)
         self.assertEqual(swfilter.version, stated)
         self.assertRegex(swfilter.filter_build_stamp(), r"^[A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d$")
+
+
+class IdentifyTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.directory)
+        self.files = kinds_of_file(self.directory)
+
+    def test_verdicts_reasons_and_offsets_are_swconvs(self):
+        expected_verdicts = {"document": "document", "cut": "damaged", "passwd": "not-document",
+                             "picture.png": "not-document", "program": "not-document", "empty": "not-document"}
+        listed = subprocess.run([SWCONV, "--identify", "--json", *self.files.values()], capture_output=True)
+        told = [json.loads(line) for line in listed.stdout.decode().splitlines()]
+        self.assertEqual(len(told), len(self.files))
+        for (name, path), line in zip(self.files.items(), told):
+            with self.subTest(name=name):
+                found = swfilter.identify(path)
+                self.assertEqual(found.verdict, expected_verdicts[name])
+                self.assertEqual((found.verdict, found.size, [(r.offset, r.reason) for r in found.reasons]),
+                                 (line["verdict"], line["size"], [(r["offset"], r["reason"]) for r in line["reasons"]]))
+                self.assertEqual(found, swfilter.identify(read(path)))
+                self.assertEqual(found.intact, name == "document")
+        cut = swfilter.identify(self.files["cut"])
+        self.assertEqual(cut.reasons[0].offset, 700)
+        self.assertEqual(cut.description, "damaged document: " + cut.reasons[0].reason)
+
+    def test_an_input_that_cannot_be_read(self):
+        for path, why in (("/nonexistent/memo.sw", "No such file"), (self.directory, "directory")):
+            with self.subTest(path=path):
+                with self.assertRaises(swfilter.InputError) as caught:
+                    swfilter.identify(path)
+                self.assertEqual(caught.exception.path, path)
+                self.assertIn(why, str(caught.exception))
+
+    def test_conversions_refuse_what_is_no_document_unless_any_file(self):
+        conversions = {
+            "convert": lambda source, **options: swfilter.convert(source, "text", **options),
+            "trace": lambda source, **options: swfilter.trace(source, **options).encode(),
+            "paragraphs": lambda source, **options: [p.text for p in swfilter.paragraphs(source, **options)],
+        }
+        for name in ("passwd", "picture.png", "program", "empty"):
+            path = self.files[name]
+            reason = swfilter.identify(path).description
+            for conversion, call in conversions.items():
+                with self.subTest(name=name, conversion=conversion):
+                    for source, shown in ((path, path), (read(path), "-")):
+                        with self.assertRaises(swfilter.NotDocumentError) as caught:
+                            call(source)
+                        self.assertEqual((caught.exception.path, caught.exception.reason), (shown, reason))
+                        self.assertIn("any_file=True", str(caught.exception))
+                    call(path, any_file=True)
+            with self.subTest(name=name, conversion="convert, any_file"):
+                self.assertEqual(swfilter.convert(path, "text", any_file=True), swconv("--any-file", path))
+                self.assertEqual(swfilter.convert(path, "json", any_file=True),
+                                 swconv("-t", "json", "--any-file", path))
+
+    def test_a_damaged_document_converts_with_its_warning(self):
+        cut = self.files["cut"]
+        reason = swfilter.identify(cut).description
+        calls = {
+            "convert": lambda: self.assertEqual(swfilter.convert(cut, "json"), swconv("-t", "json", cut)),
+            "trace": lambda: self.assertEqual(swfilter.trace(cut).encode(), swconv("-t", "trace", cut)),
+            "paragraphs": lambda: self.assertTrue(list(swfilter.paragraphs(cut))),
+        }
+        for conversion, call in calls.items():
+            with self.subTest(conversion=conversion):
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    call()
+                self.assertEqual([(w.category, w.message.path, w.message.reason) for w in caught],
+                                 [(swfilter.DocumentWarning, cut, reason)])
+                self.assertEqual(caught[0].filename, __file__)
+        # As an error, for those who want no damaged document.
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", swfilter.DocumentWarning)
+            with self.assertRaises(swfilter.DocumentWarning):
+                swfilter.convert(cut)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            swfilter.convert(SAMPLE)
+        self.assertEqual(caught, [])
 
 
 class ParagraphsTest(unittest.TestCase):
@@ -177,19 +290,22 @@ class ThreadsTest(unittest.TestCase):
         self.assertEqual(texts, [[p.text for p in swfilter.paragraphs(d)] for d in documents] * 4)
 
     def test_the_gil_is_released_while_the_filter_reads(self):
-        # The conversion waits for the end of a pipe that this thread writes:
-        # it can only finish while another thread runs Python.
-        with tempfile.TemporaryDirectory() as directory:
-            pipe = os.path.join(directory, "pipe.sw")
-            os.mkfifo(pipe)
-            result = {}
-            worker = threading.Thread(target=lambda: result.update(text=swfilter.convert(pipe, "text")))
-            worker.start()
-            with open(pipe, "wb") as writer, open(SAMPLE, "rb") as document:
-                writer.write(document.read())
-            worker.join(60)
-            self.assertFalse(worker.is_alive())
-            self.assertEqual(result["text"], swconv(SAMPLE))
+        # The call waits for the end of a pipe that this thread writes: it
+        # can only finish while another thread runs Python.
+        calls = {"convert": (lambda pipe: swfilter.convert(pipe, "text"), swconv(SAMPLE)),
+                 "identify": (lambda pipe: swfilter.identify(pipe).verdict, "document")}
+        for name, (call, expected) in calls.items():
+            with self.subTest(call=name), tempfile.TemporaryDirectory() as directory:
+                pipe = os.path.join(directory, "pipe.sw")
+                os.mkfifo(pipe)
+                result = {}
+                worker = threading.Thread(target=lambda: result.update(answer=call(pipe)))
+                worker.start()
+                with open(pipe, "wb") as writer, open(SAMPLE, "rb") as document:
+                    writer.write(document.read())
+                worker.join(60)
+                self.assertFalse(worker.is_alive())
+                self.assertEqual(result["answer"], expected)
 
 
 class BatchTest(unittest.TestCase):
@@ -201,6 +317,11 @@ class BatchTest(unittest.TestCase):
         for name in ("memo.sw", "memo.doc", "1990/memo.sw"):
             shutil.copyfile(SAMPLE, os.path.join(archive, name))
         shutil.copyfile(CODEPAGE, os.path.join(archive, "1990", "prices.sw"))
+        # A damaged document, and a file that is none.
+        with open(os.path.join(archive, "1990", "cut.sw"), "wb") as cut:
+            cut.write(read(SAMPLE)[:700])
+        with open(os.path.join(archive, "notes.txt"), "w") as notes:
+            notes.write("Remember the hinges.\n" * 20)
         self.archive = archive
 
     def test_names_outputs_and_report_as_swconv(self):
@@ -208,12 +329,18 @@ class BatchTest(unittest.TestCase):
         self.addCleanup(os.chdir, os.getcwd())
         os.chdir(self.directory)
         items = swfilter.plan_outputs(["archive"], "html", listed=listed)
-        self.assertEqual(items[:4], [("archive/1990/memo.sw", "1990/memo.html"),
+        self.assertEqual(items[:6], [("archive/1990/cut.sw", "1990/cut.html"),
+                                     ("archive/1990/memo.sw", "1990/memo.html"),
                                      ("archive/1990/prices.sw", "1990/prices.html"),
                                      ("archive/memo.doc", "memo.html"),
-                                     ("archive/memo.sw", "memo-2.html")])
+                                     ("archive/memo.sw", "memo-2.html"),
+                                     ("archive/notes.txt", "notes.html")])
         outcomes = swfilter.convert_batch(items, "out", "html", jobs=3)
-        self.assertEqual([o.status for o in outcomes], ["ok"] * 5 + ["failed"])
+        self.assertEqual([(o.status, o.verdict) for o in outcomes],
+                         [("ok", "damaged")] + [("ok", "document")] * 4 + [("not-document", "not-document"),
+                                                                           ("ok", "document"), ("failed", None)])
+        self.assertEqual(outcomes[0].warnings, (swfilter.identify("archive/1990/cut.sw").description,))
+        self.assertIn("not a document", outcomes[5].reason)
         self.assertIn("missing.sw", outcomes[-1].reason)
         swfilter.write_report("report.jsonl", "out", items, outcomes)
 
@@ -224,11 +351,50 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(tree_of("out"), tree_of("reference"))
         self.assertEqual(report_without_times("report.jsonl", "out"), report_without_times("reference.jsonl", "reference"))
 
+        # Every non-document converted too, as swconv --any-file does.
+        everything = swfilter.convert_batch(items, "all", "html", any_file=True)
+        self.assertEqual(everything[5].status, "ok")
+        swfilter.write_report("all.jsonl", "all", items, everything)
+        subprocess.run([SWCONV, "-q", "-t", "html", "-r", "-O", "all-reference", "--report", "all-reference.jsonl",
+                        "--any-file", "archive", "--files-from", "list.txt"], check=False, capture_output=True)
+        self.assertEqual(tree_of("all"), tree_of("all-reference"))
+        self.assertEqual(report_without_times("all.jsonl", "all"),
+                         report_without_times("all-reference.jsonl", "all-reference"))
+
         again = swfilter.convert_batch(items, "out", "html", skip_existing=True)
-        self.assertEqual([o.status for o in again], ["skipped"] * 5 + ["failed"])
+        self.assertEqual([o.status for o in again], ["skipped"] * 5 + ["not-document", "skipped", "failed"])
         kept = swfilter.convert_batch(items[:1], "out", "html")
         self.assertEqual(kept[0].status, "failed")
         self.assertIn("exists", kept[0].reason)
+
+    def test_a_plan_keeps_what_it_found(self):
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.directory)
+        os.makedirs("archive/out")
+        shutil.copyfile(SAMPLE, "archive/out/old.sw")
+        unreadable = os.path.join("archive", "locked")
+        os.makedirs(unreadable)
+        os.chmod(unreadable, 0)
+        self.addCleanup(os.chmod, unreadable, 0o755)
+        items = swfilter.plan_outputs(["archive", "-"], "text", leave_out=["archive/out"])
+        self.assertNotIn("archive/out/old.sw", [item.input for item in items])
+        self.assertEqual((items[-1], items[-1].standard_input), (("-", "stdin.txt"), True))
+        if os.geteuid() != 0:  # root reads any folder
+            failed = next(item for item in items if item.input == unreadable)
+            self.assertIn("Permission denied", failed.error)
+        # A failure of the plan is the item's outcome, and its report line has no output.
+        planned = [swfilter.PlannedItem(unreadable, "", error=f"cannot read folder {unreadable}: Permission denied")]
+        (outcome,) = swfilter.convert_batch(planned, "out")
+        self.assertEqual((outcome.status, outcome.reason, outcome.verdict), ("failed", planned[0].error, None))
+        swfilter.write_report("report.jsonl", "out", planned, [outcome])
+        with open("report.jsonl", encoding="utf-8") as report:
+            line = json.loads(report.read())
+        self.assertEqual((line["input"], line["output"], line["status"]), (unreadable, "", "failed"))
+        # Items travel whole to the workers of a cluster.
+        import pickle
+        copied = pickle.loads(pickle.dumps(items))
+        self.assertEqual([(i, i.standard_input, i.error) for i in copied],
+                         [(i, i.standard_input, i.error) for i in items])
 
 
 def report_without_times(path, output_dir):

@@ -44,7 +44,7 @@ const char kHelpText[] =
     "      --force             replace outputs that exist\n"
     "      --skip-existing     leave inputs whose output exists (to resume a run)\n"
     "      --report FILE       one JSON line per document: input, output, bytes,\n"
-    "                          status, reason, time\n"
+    "                          status, verdict, reason, warnings, time\n"
     "  -q, --quiet             no progress bar and no summary\n"
     "\n"
     "What the inputs are (docs/identify.md):\n"
@@ -73,8 +73,9 @@ const char kHelpText[] =
     "\n"
     "Exit status:\n"
     "  0    done\n"
-    "  1    several inputs failed for different reasons, or with -O any failed;\n"
-    "       --identify: an input is damaged or not a document\n"
+    "  1    several inputs failed for different reasons, or with -O any failed\n"
+    "       or is not a document; --identify: an input is damaged or not a\n"
+    "       document\n"
     "  2    wrong command line\n"
     "  3    the filter did not end a document: it kept returning from reads\n"
     "       without reaching the end (stopped after 10 million and four for\n"
@@ -245,6 +246,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             *error = "--pandoc-api needs 1.22 (pandoc 2.x) or 1.23 (pandoc 3.x), not '" + std::string(value) + "'";
             return false;
         }
+        line->pandocApiGiven = true;
     } else if (name == "title") {
         if (!needsText("a text"))
             return false;
@@ -304,6 +306,13 @@ bool CheckStandardInput(const CommandLine &line, std::string *error) {
     return true;
 }
 
+bool IsOneOf(swhost::OutputFormat format, std::initializer_list<swhost::OutputFormat> formats) {
+    for (swhost::OutputFormat candidate : formats)
+        if (format == candidate)
+            return true;
+    return false;
+}
+
 bool CheckIdentify(const CommandLine &line, std::string *error) {
     // Identification converts nothing: the options of conversions do nothing.
     const char *idle = FirstGiven({
@@ -311,6 +320,8 @@ bool CheckIdentify(const CommandLine &line, std::string *error) {
         {"--force", line.force},            {"--skip-existing", line.skipExisting}, {"--any-file", line.anyFile},
         {"--expand-tabs", line.outputOptions.expandTabs}, {"--revisit", line.drive.revisit},
         {"-e", line.encodingGiven},         {"--jobs", line.jobs != 0},
+        {"--keep-lines", line.outputOptions.keepLines}, {"--pandoc-api", line.pandocApiGiven},
+        {"--title", !line.outputOptions.title.empty()},
     });
     if (idle != nullptr) {
         *error = std::string(idle) + " does nothing with --identify, which converts nothing";
@@ -342,6 +353,27 @@ bool Check(const CommandLine &line, std::string *error) {
     }
     if (line.drive.revisit && !trace) {
         *error = std::string("--revisit is for trace output, not ") + swhost::FormatInfo(line.format).name;
+        return false;
+    }
+    using swhost::OutputFormat;
+    // Lines are joined into paragraphs, and a title carried, only by these.
+    const bool paragraphs = IsOneOf(line.format, {OutputFormat::kHtml, OutputFormat::kMarkdown, OutputFormat::kPandoc,
+                                                  OutputFormat::kOdt, OutputFormat::kDocx, OutputFormat::kEpub});
+    const bool titled = IsOneOf(line.format, {OutputFormat::kHtml, OutputFormat::kPandoc, OutputFormat::kOdt,
+                                              OutputFormat::kDocx, OutputFormat::kEpub});
+    if (line.outputOptions.keepLines && !paragraphs) {
+        *error = std::string("--keep-lines is for the outputs with paragraphs (html, markdown, pandoc, odt, docx, "
+                             "epub), not ") +
+                 swhost::FormatInfo(line.format).name;
+        return false;
+    }
+    if (line.pandocApiGiven && line.format != OutputFormat::kPandoc) {
+        *error = std::string("--pandoc-api is for pandoc output, not ") + swhost::FormatInfo(line.format).name;
+        return false;
+    }
+    if (!line.outputOptions.title.empty() && !titled) {
+        *error = std::string("--title is for the outputs that carry one (html, pandoc, odt, docx, epub), not ") +
+                 swhost::FormatInfo(line.format).name;
         return false;
     }
     if (line.encodingGiven && trace) {

@@ -46,6 +46,7 @@ struct CommandLine {
     bool json = false;          // --identify: JSON lines
     bool encodingGiven = false; // -e was named
     bool breakValueGiven = false;
+    bool pandocApiGiven = false; // --pandoc-api was named
     unsigned jobs = 0; // 0: one per processor
 };
 
