@@ -103,8 +103,10 @@ constexpr PlainRunTable kPlainRun = MakePlainRunTable();
 // and the value from the table: the call's target never changes. A host
 // with a routine for each is called from a site per routine, so that only
 // the end of a word is a branch missed. Either way the slot is read for
-// every call.
-const uint8_t *SendThroughOneSite(const ProcBlock &block, const uint8_t *p, const uint8_t *end, SwRoutine noOp) {
+// every call. Each loop is a function of its own, out of line, so that it
+// keeps what it needs in registers across the host call.
+__attribute__((noinline)) const uint8_t *SendThroughOneSite(const ProcBlock &block, const uint8_t *p,
+                                                            const uint8_t *end, SwRoutine noOp) {
     for (; p != end; ++p) {
         const int32_t entry = kPlainRun.entry[*p];
         if (entry < 0) break;
@@ -113,7 +115,8 @@ const uint8_t *SendThroughOneSite(const ProcBlock &block, const uint8_t *p, cons
     return p;
 }
 
-const uint8_t *SendWordsAndSpaces(const ProcBlock &block, const uint8_t *p, const uint8_t *end, SwRoutine noOp) {
+__attribute__((noinline)) const uint8_t *SendWordsAndSpaces(const ProcBlock &block, const uint8_t *p,
+                                                            const uint8_t *end, SwRoutine noOp) {
     const int charSlot = RoutineSlot(SW_OUT_CHAR), spaceSlot = RoutineSlot(SW_OUT_SPECIAL);
     while (p != end) {
         if (*p == kSpaceByte) {
