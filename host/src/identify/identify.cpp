@@ -530,7 +530,8 @@ void Scanner::Gather(uint8_t code, size_t count) {
 
 void Scanner::Operands() {
     mode_ = Mode::kBody;
-    const std::string record = RecordName() + At(codeAt_);
+    // Named only when a fault is told: most records have none.
+    const auto record = [this] { return RecordName() + At(codeAt_); };
     switch (code_) {
     case kSkip:
     case kSkipF8:
@@ -541,7 +542,7 @@ void Scanner::Operands() {
     case kTabRecord: {
         const uint16_t length = Word(0);
         if (length == 0) {
-            Fault(codeAt_, record + " has the length 0, too short for its kind byte");
+            Fault(codeAt_, record() + " has the length 0, too short for its kind byte");
             return;
         }
         skipLeft_ = length;
@@ -552,7 +553,7 @@ void Scanner::Operands() {
         const int16_t number = static_cast<int16_t>(Word(0));
         if (number < 0 || number > kMaxRulerNumber)
             Odd([&] {
-                return record + " naming ruler " + std::to_string(number) + ", outside 0 to " +
+                return record() + " naming ruler " + std::to_string(number) + ", outside 0 to " +
                        std::to_string(kMaxRulerNumber);
             });
         return;
@@ -562,13 +563,13 @@ void Scanner::Operands() {
         if (rulerStopsLeft_ == 0) {
             const int16_t count = static_cast<int16_t>(Word(0));
             if (count < 0 || count % 3 != 0) {
-                Fault(codeAt_, record + " has the byte count " + std::to_string(count) +
+                Fault(codeAt_, record() + " has the byte count " + std::to_string(count) +
                                    ", not 3 bytes for each of its stops");
                 return;
             }
             if (count > 3 * kMaxRulerStops)
                 Odd([&] {
-                    return record + " of " + std::to_string(count / 3) + " stops, more than " +
+                    return record() + " of " + std::to_string(count / 3) + " stops, more than " +
                            std::to_string(kMaxRulerStops);
                 });
             rulerStopsLeft_ = count / 3;
@@ -577,7 +578,7 @@ void Scanner::Operands() {
             const int16_t position = static_cast<int16_t>(Word(1));
             if (kind > 2 || position < 0)
                 Odd([&] {
-                    return record + " with a stop of kind " + std::to_string(kind) + " at " +
+                    return record() + " with a stop of kind " + std::to_string(kind) + " at " +
                            std::to_string(position) + " twips (kinds are 0 to 2, positions 0 or more)";
                 });
             --rulerStopsLeft_;
@@ -600,7 +601,7 @@ void Scanner::Operands() {
         const uint8_t lineFlags = operands_[9];
         if (lineKind > kMaxLineKind || level > kMaxLevelWord || padOption > 1 || lineFlags > 1)
             Odd([&] {
-                return record + " of kind " + std::to_string(lineKind) + ", level " + std::to_string(level) +
+                return record() + " of kind " + std::to_string(lineKind) + ", level " + std::to_string(level) +
                        ", pad " + std::to_string(padOption) + ", flags " + std::to_string(lineFlags) +
                        " (0 to " + std::to_string(kMaxLineKind) + ", 0 to " + std::to_string(kMaxLevelWord) +
                        ", 0 or 1, 0 or 1)";
@@ -614,12 +615,12 @@ void Scanner::Operands() {
         const uint8_t alignment = operands_[8], spacing = operands_[9];
         if (left >= right)
             Odd([&] {
-                return record + " with the left margin " + std::to_string(left) +
+                return record() + " with the left margin " + std::to_string(left) +
                        " twips, not left of its right margin " + std::to_string(right);
             });
         if (mode_ != Mode::kDone && (alignment > kMaxAlignmentByte || spacing > kMaxSpacingByte))
             Odd([&] {
-                return record + " with the alignment byte " + std::to_string(alignment) + " and the spacing byte " +
+                return record() + " with the alignment byte " + std::to_string(alignment) + " and the spacing byte " +
                        std::to_string(spacing) + " (0 to " + std::to_string(kMaxAlignmentByte) + " and 0 to " +
                        std::to_string(kMaxSpacingByte) + ")";
             });
@@ -633,7 +634,8 @@ void Scanner::Operands() {
 void Scanner::StartText(TextPart part, uint16_t length) {
     textPart_ = part;
     textLength_ = length;
-    const std::string record = RecordName() + At(codeAt_);
+    // Named only when a fault is told: most records have none.
+    const auto record = [this] { return RecordName() + At(codeAt_); };
     if (part == TextPart::kTrailer) {
         skipLeft_ = length;
         if (length == 0)
@@ -650,7 +652,7 @@ void Scanner::StartText(TextPart part, uint16_t length) {
             textPart_ = TextPart::kSecond;
             return;
         }
-        Fault(codeAt_, record + " has a text of length 0, which never ends");
+        Fault(codeAt_, record() + " has a text of length 0, which never ends");
         return;
     }
     skipLeft_ = length;
@@ -660,7 +662,8 @@ void Scanner::StartText(TextPart part, uint16_t length) {
 
 // The end of a text as its length gives it, or of a whole definition.
 void Scanner::TextEnded() {
-    const std::string record = RecordName() + At(codeAt_);
+    // Named only when a fault is told: most records have none.
+    const auto record = [this] { return RecordName() + At(codeAt_); };
     if (textPart_ == TextPart::kTrailer) {
         // Texts of characters, not only zero bytes, with nothing odd in them.
         if (textBytes_ > textBytesAtCode_ && oddities_ == 0)
@@ -670,7 +673,7 @@ void Scanner::TextEnded() {
     }
     if (lastTextByte_ != kLineEnd) {
         const char *which = textPart_ == TextPart::kFirst ? "first text" : textPart_ == TextPart::kSecond ? "second text" : "text";
-        Fault(pos_, record + ": its " + which + " of " + std::to_string(textLength_) +
+        Fault(pos_, record() + ": its " + which + " of " + std::to_string(textLength_) +
                         " bytes does not end with a zero byte");
         return;
     }
