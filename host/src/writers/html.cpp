@@ -224,7 +224,8 @@ private:
     template <typename Out>
     void CloseRun(Out &out, const CharStyle &style) const;
     void RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const;
-    void WriteItemsDirectly(const Line &line);
+    template <typename Out>
+    void WriteRuns(Out &target, const Line &line);
     void AddToRun(const CharStyle &style, std::string_view html);
     void FlushRun();
     void CloseBlock();
@@ -247,7 +248,6 @@ private:
     bool hasRun_ = false;
     CharStyle runStyle_;
     std::string run_;
-    std::string scratch_;
 };
 
 // --keep-lines: every line a paragraph of its own, blank lines included.
@@ -453,43 +453,14 @@ void HtmlWriter::CloseLine() {
 // of the text before it. Which stop a tab reaches is counted in the
 // document's own fixed-pitch columns from the first-line indent.
 void HtmlWriter::WriteItems(const Line &line) {
+    // A whole line without tabs puts nothing in a cell: its runs go to the
+    // page as they come.
     if (!line.continues && !line.continued && cell_.empty() && !IsTabRow(line)) {
-        WriteItemsDirectly(line);
+        WriteRuns(out_, line);
+        penTw_ = cellStartTw_ = 0; // no tab follows in this <p>
         return;
     }
-    const std::vector<TabStop> &stops = line.style->tabStops;
-    for (const LineItem &item : line) {
-        switch (item.kind) {
-        case ItemKind::kText: {
-            const std::string_view text = line.TextOf(item);
-            scratch_.clear();
-            AppendHtml(scratch_, text);
-            AddToRun(item.style, scratch_);
-            penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw;
-            break;
-        }
-        case ItemKind::kField: {
-            // As the other outputs show it; a static page cannot fill it in.
-            const std::string shown = FieldPlaceholder(item.code);
-            AddToRun(item.style, "<span class=\"field\" data-field=\"" + FieldName(item.code) + "\">" + shown + "</span>");
-            penTw_ += static_cast<int64_t>(CodePoints(shown)) * kColumnTw;
-            break;
-        }
-        case ItemKind::kMark:
-            AddToRun(item.style, "<span class=\"mark\" data-code=\"" + std::to_string(item.code) + "\"></span>");
-            break;
-        case ItemKind::kTab: {
-            FlushRun();
-            const int64_t stopTw = NextStopTw(stops, penTw_);
-            out_ << "<span class=\"cell\" style=\"min-width:" << PointsOfTwips(stopTw - cellStartTw_) << "\">"
-                 << cell_ << "</span><span class=\"tab\">\t</span>";
-            cell_.clear();
-            cellStartTw_ = penTw_ = stopTw;
-            break;
-        }
-        }
-    }
-    FlushRun();
+    WriteRuns(cell_, line);
     if (line.continues || !IsTabRow(line)) {
         // A part of an overlong line, or a line that no tab follows in its
         // <p>: what is not yet in a cell goes out as it is, so nothing of
@@ -500,43 +471,71 @@ void HtmlWriter::WriteItems(const Line &line) {
     }
 }
 
-// A whole line without tabs puts nothing in a cell: its runs go to the
-// page as they come, the same markup as through the cell, without a copy.
-void HtmlWriter::WriteItemsDirectly(const Line &line) {
+// The line's runs, each opened where its style begins and closed where it
+// ends, into the page or into the cell that waits for its tab. The text
+// between tabs goes in cells that reach from one stop to the next, so the
+// text after a tab starts at its stop whatever the browser's font makes of
+// the text before it; which stop a tab reaches is counted in the document's
+// own fixed-pitch columns from the first-line indent.
+template <typename Out>
+void HtmlWriter::WriteRuns(Out &target, const Line &line) {
     bool open = hasRun_; // a run begun before the line (the space that joins it)
     CharStyle style = runStyle_;
     if (open) {
-        OpenRun(out_, style);
-        out_ += run_;
+        OpenRun(target, style);
+        target += run_;
         run_.clear();
         hasRun_ = false;
     }
     for (const LineItem &item : line) {
+        if (item.kind == ItemKind::kTab) {
+            // Only a line written through cells holds tabs.
+            if (open)
+                CloseRun(target, style);
+            open = false;
+            const int64_t stopTw = NextStopTw(line.style->tabStops, penTw_);
+            out_ << "<span class=\"cell\" style=\"min-width:" << PointsOfTwips(stopTw - cellStartTw_) << "\">"
+                 << cell_ << "</span><span class=\"tab\">\t</span>";
+            cell_.clear();
+            cellStartTw_ = penTw_ = stopTw;
+            continue;
+        }
         if (!open || style != item.style) {
             if (open)
-                CloseRun(out_, style);
+                CloseRun(target, style);
             style = item.style;
-            OpenRun(out_, style);
+            OpenRun(target, style);
             open = true;
         }
         switch (item.kind) {
-        case ItemKind::kText:
-            AppendHtml(out_, line.TextOf(item));
+        case ItemKind::kText: {
+            const std::string_view text = line.TextOf(item);
+            AppendHtml(target, text);
+            penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw;
             break;
-        case ItemKind::kField:
-            out_ << "<span class=\"field\" data-field=\"" << FieldName(item.code) << "\">"
-                 << FieldPlaceholder(item.code) << "</span>";
+        }
+        case ItemKind::kField: {
+            // As the other outputs show it; a static page cannot fill it in.
+            const std::string shown = FieldPlaceholder(item.code);
+            target += "<span class=\"field\" data-field=\"";
+            target += FieldName(item.code);
+            target += "\">";
+            target += shown;
+            target += "</span>";
+            penTw_ += static_cast<int64_t>(CodePoints(shown)) * kColumnTw;
             break;
+        }
         case ItemKind::kMark:
-            out_ << "<span class=\"mark\" data-code=\"" << item.code << "\"></span>";
+            target += "<span class=\"mark\" data-code=\"";
+            target += std::to_string(item.code);
+            target += "\"></span>";
             break;
         case ItemKind::kTab:
-            break; // none in such a line
+            break;
         }
     }
     if (open)
-        CloseRun(out_, style);
-    penTw_ = cellStartTw_ = 0; // no tab follows in this <p>
+        CloseRun(target, style);
 }
 
 void HtmlWriter::CloseBlock() {
