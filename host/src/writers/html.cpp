@@ -309,7 +309,7 @@ void HtmlWriter::Head(const DocumentHead &head) {
 
 namespace {
 
-// The elements of the attributes, from the outside in.
+// The elements of the attributes, outermost first.
 const struct {
     int32_t code;
     const char *open, *close;

@@ -19,8 +19,8 @@ namespace {
 // first two numbers; the elements written here mean the same in both.
 const char *ApiVersion(PandocApi api) { return api == PandocApi::k1_23 ? "[1,23,1]" : "[1,22,2,1]"; }
 
-// The attributes pandoc has an element for, in the order they nest from
-// the outside in; any other code is left out.
+// The attributes pandoc has an element for, in the order they nest,
+// outermost first; any other code is left out.
 struct Wrapper {
     int32_t code;
     const char *tag;
