@@ -218,9 +218,18 @@ TEST(SwconvBatch, ReportsAnUnreadableFolderAndConvertsTheRest) {
     std::vector<std::string> command = {SWTEST_SWCONV, "-O", dir.path() + "/out", "-r", dir.path() + "/in",
                                         "--report", dir.path() + "/report.jsonl"};
     if (geteuid() == 0) {
-        // Root reads any folder: run as nobody, in folders nobody may use.
+        // Root reads any folder: run as nobody, in folders nobody may use,
+        // with swconv and the filter copied there (the build may lie in a
+        // folder only root may enter, such as /root).
         if (swtest::FindProgram("setpriv").empty())
             GTEST_SKIP() << "running as root without setpriv (util-linux): no folder is unreadable";
+        const std::string bin = dir.path() + "/bin/";
+        dir.Write("bin/swconv", ReadFile(SWTEST_SWCONV));
+        dir.Write("bin/libswfilter.so", ReadFile(SWTEST_FILTER_LIBRARY));
+        ASSERT_EQ(chmod((bin + "swconv").c_str(), 0755), 0);
+        ASSERT_EQ(chmod((bin + "libswfilter.so").c_str(), 0755), 0);
+        chmod(bin.c_str(), 0755);
+        command[0] = bin + "swconv";
         command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         command[0] = swtest::FindProgram("setpriv");
         chmod(dir.path().c_str(), 0777);
