@@ -94,11 +94,13 @@ bench-compare:
 	python3 bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
 
 # The read loop against its floor (bench/filter-floor): prints both times and
-# their ratio for a prose and a dense document.
+# their ratio for a prose and a dense document, in the Release build of
+# bench-compare.
 bench-floor:
-	cmake -S . -B $(BUILD) -DSWFILTER_BUILD_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target swfilter_floor swfilter_empty_routines swfilter_bench_document swfilter
-	bench/filter-floor $(BUILD)
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
+		$(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swfilter_floor swfilter_empty_routines swfilter_bench_document swfilter
+	bench/filter-floor $(BENCH_BUILD)
 
 # The three fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build
 # (the host-side target reads its input differently, so it has its own). The
