@@ -69,7 +69,9 @@ missing() {
   [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
   command -v file >/dev/null || need+=(file)
-  printf '%s\n' "${need[@]}"
+  # Nothing at all when nothing is missing: an empty list must not read as
+  # one empty name.
+  [ ${#need[@]} -eq 0 ] || printf '%s\n' "${need[@]}"
 }
 
 case "${1:-}" in
