@@ -61,6 +61,14 @@ install(FILES ${PROJECT_BINARY_DIR}/swfilterConfig.cmake
   ${PROJECT_BINARY_DIR}/swfilterConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/swfilter COMPONENT development)
 
+# The formats this build writes, for the descriptions of swhost.pc and the
+# packages.
+set(swfilter_formats "text, html, markdown, json, pandoc JSON")
+if(SWHOST_WORD_PROCESSOR_FORMATS)
+  string(REPLACE ";" ", " swfilter_word_processor_formats "${SWHOST_WORD_PROCESSOR_FORMATS}")
+  string(APPEND swfilter_formats ", ${swfilter_word_processor_formats}")
+endif()
+
 # Relative to the .pc file, so that the installed tree can be moved.
 file(RELATIVE_PATH SWFILTER_PC_TO_PREFIX
   ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
