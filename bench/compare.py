@@ -11,8 +11,8 @@ composed once into BUILD/bench-documents and reused:
   (fonts, attributes, rulers, tabs, line records, page layout records,
   header/footer definitions), each read by: the floor loop (2048-byte reads
   through a function-pointer read op, one indirect call per byte), the filter
-  with every routine empty (one function per signature, and one per routine
-  as a real host has), swconv in each output format to /dev/null, and
+  with every routine empty (one function per signature, and with OutSpecial
+  apart from OutChar, as a real host has them), swconv in each output format to /dev/null, and
   GNU strings; each the best of N runs (the commands take turns), with MB/s,
   peak RSS and the ratios to the floor and to strings;
 - peak RSS of swconv in every format over prose of 64 MiB, 256 MiB and 1 GiB,
@@ -20,7 +20,8 @@ composed once into BUILD/bench-documents and reused:
 - the speed-up of swconv -j (the processor count) over -j 1, converting 150
   documents of 1 MB to html.
 
-Speed and memory are measured here, never in the tests.
+Speed is measured here, never in the tests; they only hold peak memory
+under its bound.
 """
 import argparse
 import os
@@ -124,7 +125,7 @@ def throughput(report, build, runs, kind, size):
     commands = [("floor", [os.path.join(bin_, "swfilter_floor"), path]),
                 ("filter, empty routines", [os.path.join(bin_, "swfilter_empty_routines"), path]),
                 # OutChar and OutSpecial apart, as in any host that uses them.
-                ("filter, an empty routine each", [os.path.join(bin_, "swfilter_empty_routines"), "--routine-each",
+                ("filter, OutSpecial apart", [os.path.join(bin_, "swfilter_empty_routines"), "--routine-each",
                                                    path])]
     commands += [("swconv -t " + f, [os.path.join(bin_, "swconv"), "-t", f, path]) for f in FORMATS]
     commands.append(("strings", ["strings", path]))

@@ -2,8 +2,8 @@
 // conversion as a host makes it, with nothing done in the host. The filter
 // library is loaded at run time; every output routine 1..107 is an empty
 // function (OutBreak answers 0, go on), one per signature, or with
-// --routine-each one per routine, as a host that does something with the
-// calls has: OutChar and OutSpecial then differ, and the processor meets
+// --routine-each with OutSpecial apart from OutChar, as a host that does
+// something with the calls has them: the two then differ, and the processor meets
 // two targets where the text alternates words and spaces; the file is read
 // with 2048-byte reads; VwStreamRead is called until the document ends.
 #include <dlfcn.h>
