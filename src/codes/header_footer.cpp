@@ -165,7 +165,8 @@ void ReadLineEnd(ReadContext &rc) {
     if (!rc.tenByteText && (rc.lineEndSeen || textLine)) rc.EndLine();
     rc.hfLineBytes = 0;
 
-    // A second text of length 0 ends at the same 0x00 as the first.
+    // A 0x00 that is the second text's last byte closes the definition; so
+    // does the 0x00 closing the first text when the second has length 0.
     if (rc.text == TextState::kSecondText && s.hfRemaining == 0) EndDefinition(rc);
 }
 
