@@ -172,7 +172,7 @@ enum SwAttributeCode {
     SW_ATTR_UNDERLINE = 4,
     SW_ATTR_SUPERSCRIPT = 10,
     SW_ATTR_SUBSCRIPT = 11,
-    /* The names of earlier releases. */
+    /* The names this header first gave them, kept for callers that use them. */
     SW_ATTR_CODE_2 = SW_ATTR_BOLD, SW_ATTR_CODE_3 = SW_ATTR_ITALIC, SW_ATTR_CODE_4 = SW_ATTR_UNDERLINE,
     SW_ATTR_CODE_10 = SW_ATTR_SUPERSCRIPT, SW_ATTR_CODE_11 = SW_ATTR_SUBSCRIPT
 };

@@ -73,6 +73,32 @@ bool ReadBracketCode(ReadContext &rc) {
     return false;
 }
 
+// Called for a '%' of header/footer text. true when the bytes after it
+// formed a field code, which has been taken and acted on; false when the
+// '%' is an ordinary character and the reader stands right after it.
+bool ReadFieldCode(ReadContext &rc) {
+    // An unclosed bracket code gives back up to six bytes, which may span a
+    // refill of the window, so the way back is a seek, not UngetBytes.
+    const uint32_t entryPosition = TellStream(rc.reader);
+    const int16_t entryRemaining = rc.save.hfRemaining;
+
+    uint16_t c = TakeTextByte(rc);
+    switch (c) {
+    case 'p': case 'P': OutSpecial(rc.block, SW_SPECIAL_PAGE_NUMBER); return true;
+    case 'd': case 'D': OutSpecial(rc.block, SW_SPECIAL_DATE); return true;
+    case 't': case 'T': OutSpecial(rc.block, SW_SPECIAL_TIME); return true;
+    case '[':
+        if (ReadBracketCode(rc)) return true;
+        SeekStream(rc.reader, entryPosition);
+        break;
+    default:
+        UngetByte(rc.reader);
+        break;
+    }
+    rc.save.hfRemaining = entryRemaining;
+    return false;
+}
+
 }  // namespace
 
 void ReadHeaderFooter(ReadContext &rc) {
@@ -139,31 +165,9 @@ void ReadLineEnd(ReadContext &rc) {
     if (!rc.tenByteText && (rc.lineEndSeen || textLine)) rc.EndLine();
     rc.hfLineBytes = 0;
 
-    // A second text of length 0 ends at the same 0x00 as the first.
+    // A 0x00 that is the second text's last byte closes the definition; so
+    // does the 0x00 closing the first text when the second has length 0.
     if (rc.text == TextState::kSecondText && s.hfRemaining == 0) EndDefinition(rc);
-}
-
-bool ReadFieldCode(ReadContext &rc) {
-    // An unclosed bracket code gives back up to six bytes, which may span a
-    // refill of the window, so the way back is a seek, not UngetBytes.
-    const uint32_t entryPosition = TellStream(rc.reader);
-    const int16_t entryRemaining = rc.save.hfRemaining;
-
-    uint16_t c = TakeTextByte(rc);
-    switch (c) {
-    case 'p': case 'P': OutSpecial(rc.block, SW_SPECIAL_PAGE_NUMBER); return true;
-    case 'd': case 'D': OutSpecial(rc.block, SW_SPECIAL_DATE); return true;
-    case 't': case 'T': OutSpecial(rc.block, SW_SPECIAL_TIME); return true;
-    case '[':
-        if (ReadBracketCode(rc)) return true;
-        SeekStream(rc.reader, entryPosition);
-        break;
-    default:
-        UngetByte(rc.reader);
-        break;
-    }
-    rc.save.hfRemaining = entryRemaining;
-    return false;
 }
 
 }  // namespace swfilter

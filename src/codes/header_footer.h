@@ -18,9 +18,4 @@ void ReadTextByte(ReadContext &rc, uint16_t byte);
 // The 0x00 byte, in the body and in texts.
 void ReadLineEnd(ReadContext &rc);
 
-// Called for a '%' of header/footer text. true when the bytes after it
-// formed a field code, which has been taken and acted on; false when the
-// '%' is an ordinary character and the reader stands right after it.
-bool ReadFieldCode(ReadContext &rc);
-
 }  // namespace swfilter

@@ -41,9 +41,11 @@ void ReadPageLayout(ReadContext &rc) {
     s.lineSpacingTw = static_cast<uint16_t>(static_cast<uint8_t>(GetByte(r)) * kSpacingUnitTw);
 
     // Outside line mode the host hears the new layout at once; in the middle
-    // of a laid-out line it waits for the next call's announcements. (A code
-    // is never read inside header/footer text, and the end and extra-break
-    // bits are never set while bytes are read outside line mode.)
+    // of a laid-out line it waits for the next call's announcements. Only
+    // the line-mode bit decides: the end and extra-break bits are never set
+    // while bytes are read outside line mode, and no code is read inside
+    // header/footer text. So a SaveArea the host made up with a first- or
+    // second-text bit but no kHfText, read as the body, hears it at once.
     if (!rc.InLineMode()) {
         if (s.indentTw != s.sentIndentTw) OutSetting(rc.block, SW_SETTING_INDENT, 0, 0, s.indentTw);
         OutSetting(rc.block, SW_SETTING_ALIGNMENT, s.alignment, 0, 0);

@@ -1,6 +1,5 @@
 #include "codes/prelude.h"
 
-#include "base/body_codes.h"
 #include "input/stream_buffer.h"
 #include "base/host_routines.h"
 
@@ -10,7 +9,7 @@ namespace {
 
 constexpr int16_t kFileHeaderSize = 200;
 constexpr uint16_t kPreludeMarker = 0xDA;
-constexpr uint16_t kEntrySeparator = kCodeTabRecord;  // the byte before each entry
+constexpr uint16_t kEntrySeparator = 0xE2;  // the byte before each entry
 constexpr int kMaxNameLength = 24;
 constexpr uint16_t kFlagWordSubscript = 0x01;
 constexpr uint16_t kFlagWordSuperscript = 0x02;

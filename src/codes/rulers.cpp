@@ -11,13 +11,43 @@ constexpr uint8_t kLevelTab = 2;       // tab record kind that keeps a level col
 constexpr uint8_t kStopKind2 = 2;      // ruler stop kind sent as SW_TAB_STOP_KIND_2
 constexpr uint16_t kVariantClose = kCodeTabVariant;  // the closing byte that makes FB an alignment
 
-}  // namespace
-
+// Where the current ruler's stops are: its table entry for indexes 0..39,
+// the shared overflow ruler for any other index.
 TabStop *CurrentRulerStorage(ProcBlock &block) {
     int16_t index = block.save.rulerIndex;
     if (index >= 0 && index < kTableRulers) return block.doc.rulers[index];
     return block.doc.overflowRuler;
 }
+
+// The current ruler's stops, positions relative to the left margin.
+void SendTabStops(ProcBlock &block) {
+    OutSetting(block, SW_SETTING_TABS_BEGIN, 0, 0, 0);
+    const TabStop *stops = CurrentRulerStorage(block);
+    int16_t count = block.save.tabCount;
+    if (count > kStopsPerRuler) count = kStopsPerRuler;  // a restored count is never trusted past the ruler
+    for (int16_t i = 0; i < count; ++i) {
+        TabStopRecord record;
+        record.kind = stops[i].kind == kStopKind2 ? SW_TAB_STOP_KIND_2 : SW_TAB_STOP_PLAIN;
+        record.fillChar = SW_TAB_STOP_FILL;
+        record.zero = 0;
+        // Unsigned arithmetic: a margin restored by the host may be any word.
+        record.position = static_cast<int32_t>(uint32_t{stops[i].column} * kColumnTw - block.save.leftMarginTw);
+        OutTabStop(block, record);
+    }
+    OutSetting(block, SW_SETTING_TABS_END, 0, 0, 0);
+}
+
+// The column of the first stop, in stored order, beyond column; column
+// itself when there is none.
+uint16_t NextTabColumn(ProcBlock &block, int16_t column) {
+    // All 30 stops count, unsorted; unused ones are column 0 and never win.
+    const TabStop *stops = CurrentRulerStorage(block);
+    for (int i = 0; i < kStopsPerRuler; ++i)
+        if (stops[i].column > column) return stops[i].column;
+    return static_cast<uint16_t>(column);
+}
+
+}  // namespace
 
 bool CurrentRulerIsRecordedOverflow(const ProcBlock &block) {
     int16_t index = block.save.rulerIndex;
@@ -77,31 +107,6 @@ void ReadRulerReference(ReadContext &rc) {
     ReadRuler(rc.reader, rc.block);
     SendTabStops(rc.block);
     SeekStream(rc.reader, resume);
-}
-
-void SendTabStops(ProcBlock &block) {
-    OutSetting(block, SW_SETTING_TABS_BEGIN, 0, 0, 0);
-    const TabStop *stops = CurrentRulerStorage(block);
-    int16_t count = block.save.tabCount;
-    if (count > kStopsPerRuler) count = kStopsPerRuler;  // a restored count is never trusted past the ruler
-    for (int16_t i = 0; i < count; ++i) {
-        TabStopRecord record;
-        record.kind = stops[i].kind == kStopKind2 ? SW_TAB_STOP_KIND_2 : SW_TAB_STOP_PLAIN;
-        record.fillChar = SW_TAB_STOP_FILL;
-        record.zero = 0;
-        // Unsigned arithmetic: a margin restored by the host may be any word.
-        record.position = static_cast<int32_t>(uint32_t{stops[i].column} * kColumnTw - block.save.leftMarginTw);
-        OutTabStop(block, record);
-    }
-    OutSetting(block, SW_SETTING_TABS_END, 0, 0, 0);
-}
-
-uint16_t NextTabColumn(ProcBlock &block, int16_t column) {
-    // All 30 stops count, unsorted; unused ones are column 0 and never win.
-    const TabStop *stops = CurrentRulerStorage(block);
-    for (int i = 0; i < kStopsPerRuler; ++i)
-        if (stops[i].column > column) return stops[i].column;
-    return static_cast<uint16_t>(column);
 }
 
 void ReadTab(ReadContext &rc) {

@@ -12,10 +12,6 @@
 
 namespace swfilter {
 
-// Where the current ruler's stops are: its table entry for indexes 0..39,
-// the shared overflow ruler for any other index.
-TabStop *CurrentRulerStorage(ProcBlock &block);
-
 // Reads the stop list at the reader (a definition's byte count) into the
 // current ruler's storage and sets tabCount.
 void ReadRuler(StreamBuffer &reader, ProcBlock &block);
@@ -26,13 +22,6 @@ bool CurrentRulerIsRecordedOverflow(const ProcBlock &block);
 
 void ReadRulerDefinition(ReadContext &rc);  // E7: i16 byte count, 3-byte stops
 void ReadRulerReference(ReadContext &rc);   // E3: i16 ruler number
-
-// The current ruler's stops, positions relative to the left margin.
-void SendTabStops(ProcBlock &block);
-
-// The column of the first stop, in stored order, beyond column; column
-// itself when there is none.
-uint16_t NextTabColumn(ProcBlock &block, int16_t column);
 
 void ReadTab(ReadContext &rc);         // FA
 void ReadTabRecord(ReadContext &rc);   // E2: u16 length, u8 kind, length - 1 bytes

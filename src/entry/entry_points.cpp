@@ -80,8 +80,9 @@ SW_EXPORT void SW_CALL VwGetRtns(SwEntry *table, uint16_t count) {
     table[SW_ENTRY_NULL_16] = nullptr;
     table[SW_ENTRY_NOOP_17] = noOp;
     // Positions 0 to 17 are written whatever the count: hosts rely on a
-    // table of at least 18. Older hosts pass shorter ones than 22, so the
-    // positions after 17 are written only as far as the count reaches.
+    // table of at least 18. Older hosts pass shorter ones than 22, so 18 is
+    // written only when the table has room for it, and 19 to 21 only for a
+    // full table of 22.
     if (count > SW_ENTRY_NOOP_18) table[SW_ENTRY_NOOP_18] = noOp;
     if (count >= SW_ENTRY_COUNT) {
         table[SW_ENTRY_NULL_19] = nullptr;

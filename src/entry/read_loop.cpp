@@ -148,6 +148,11 @@ const uint8_t *SendPlainBytes(const ProcBlock &block, const uint8_t *p, const ui
     return SendWordsAndSpaces(block, p, end, noOp);
 }
 
+// Whether the window's next byte starts a plain run. Codes, 0x00, control
+// and high characters, and an empty window, go to ReadBodyByte without a
+// call into the run's loops, which would send nothing and change nothing.
+bool StartsPlainRun(const StreamBuffer &r) { return r.count > 0 && kPlainRun.entry[*r.next] >= 0; }
+
 void SendPlainRun(ReadContext &rc) {
     StreamBuffer &r = rc.reader;
     const uint8_t *const start = r.next;
@@ -199,7 +204,7 @@ uint16_t ReadLines(StreamBuffer &reader, ProcBlock &block) {
             OutSpecial(block, SW_SPECIAL_PARAGRAPH_END);
         }
         while (rc.readOn) {
-            if (!rc.InText() && rc.reader.count > 0) SendPlainRun(rc);
+            if (!rc.InText() && StartsPlainRun(rc.reader)) SendPlainRun(rc);
             ReadBodyByte(rc);
         }
 

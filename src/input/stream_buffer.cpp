@@ -11,8 +11,9 @@ constexpr int32_t kFromStart = 0;  // HostFile seek origin
 int32_t HostRead(StreamBuffer &reader, uint32_t *delivered) {
     return reader.file->read(reader.file, reader.data, kBufferSize, delivered);
 }
-int32_t HostSeek(StreamBuffer &reader, int32_t origin, uint32_t position) {
-    return reader.file->seek(reader.file, origin, position);
+// Every seek counts from the start of the file.
+int32_t HostSeek(StreamBuffer &reader, uint32_t position) {
+    return reader.file->seek(reader.file, kFromStart, position);
 }
 int32_t HostTell(StreamBuffer &reader, uint32_t *position) {
     return reader.file->tell(reader.file, position);
@@ -44,7 +45,7 @@ uint16_t FillBuffer(StreamBuffer &reader) {
     // The host may have used its file in between; seek back only then.
     uint32_t filePosition = 0;
     HostTell(reader, &filePosition);
-    if (filePosition != reader.bufferStart) HostSeek(reader, kFromStart, reader.bufferStart);
+    if (filePosition != reader.bufferStart) HostSeek(reader, reader.bufferStart);
 
     uint32_t delivered = 0;
     if (HostRead(reader, &delivered) != 0) delivered = 0;
@@ -88,7 +89,7 @@ uint16_t SeekStream(StreamBuffer &reader, uint32_t position) {
     reader.bytesInBuffer = 0;
     reader.count = 0;
     reader.next = reader.data;
-    int32_t status = HostSeek(reader, kFromStart, position);
+    int32_t status = HostSeek(reader, position);
     reader.bufferStart = position;
     return status != 0 ? kEndOfData : 0;
 }

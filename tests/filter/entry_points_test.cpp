@@ -411,10 +411,13 @@ constexpr uint8_t kEndOfDocument = 0xEE;
 
 std::vector<std::string> *routineLog = nullptr;
 
-void SW_CALL LogChar(int32_t code, uint32_t user1, uint32_t user2) {
-    routineLog->push_back("char " + std::to_string(code) + " user " + std::to_string(user1) + "," +
+// "<name> <code> user <user1>,<user2>": a routine's call with the user words it was given.
+void LogCall(const char *name, int32_t code, uint32_t user1, uint32_t user2) {
+    routineLog->push_back(std::string(name) + " " + std::to_string(code) + " user " + std::to_string(user1) + "," +
                           std::to_string(user2));
 }
+
+void SW_CALL LogChar(int32_t code, uint32_t user1, uint32_t user2) { LogCall("char", code, user1, user2); }
 uint32_t SW_CALL LogBreak(int32_t kind, int32_t zero, uint32_t, uint32_t) {
     routineLog->push_back("break " + std::to_string(kind) + "," + std::to_string(zero));
     return 0;
@@ -487,13 +490,9 @@ TEST(RoutineTable, WithTheNoOpAsBreakRoutineTheReadStillEndsAtTheEndOfTheDocumen
 // is being sent: from the next call on, the new ones are used.
 ProcBlock *blockBeingRead = nullptr;
 
-void SW_CALL LogSpecial(int32_t code, uint32_t user1, uint32_t user2) {
-    routineLog->push_back("special " + std::to_string(code) + " user " + std::to_string(user1) + "," +
-                          std::to_string(user2));
-}
+void SW_CALL LogSpecial(int32_t code, uint32_t user1, uint32_t user2) { LogCall("special", code, user1, user2); }
 void SW_CALL SwapOnB(int32_t code, uint32_t user1, uint32_t user2) {
-    routineLog->push_back("swap " + std::to_string(code) + " user " + std::to_string(user1) + "," +
-                          std::to_string(user2));
+    LogCall("swap", code, user1, user2);
     if (code != 'B') return;
     VwSetSoRtn(SW_OUT_CHAR, AsRoutine(&LogChar), blockBeingRead);
     VwSetSoRtn(SW_OUT_SPECIAL, AsRoutine(&LogSpecial), blockBeingRead);

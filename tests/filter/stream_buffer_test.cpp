@@ -368,44 +368,22 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"PastTheEndOfTheFile", 1, 6000, {SeekCall(0, 6000)}, 6000}),
     [](const auto &info) { return info.param.name; });
 
-struct RefusedSeekCase {
-    std::string name;
-    bool refuseSeeks;
-    bool refuseTells;
-    uint32_t position;
-    Calls expectedCalls;
-    uint32_t expectedPosition;  // where the reader stands after the refusal
-    Calls expectedRefill;       // at the next GetByte, with the host cooperating again
-};
-
-class StreamBufferRefusedSeek : public ::testing::TestWithParam<RefusedSeekCase> {};
-
-TEST_P(StreamBufferRefusedSeek, GivesTheEndMark) {
-    const RefusedSeekCase &c = GetParam();
+// The contents are dropped all the same; the next refill, with the host
+// cooperating again, starts at the target.
+TEST(StreamBufferRefusedSeek, GivesTheEndMarkAndLeavesTheBufferEmptyAtTheTarget) {
     Reader r(PositionedBytes(5000));
     r.Take(1);
     r.host.ClearCalls();
-    r.host.FailSeeks(c.refuseSeeks);
-    r.host.FailTells(c.refuseTells);
+    r.host.FailSeeks(true);
 
-    EXPECT_EQ(SeekStream(r.stream(), c.position), kEnd);
-    EXPECT_EQ(r.host.calls(), c.expectedCalls);
-    EXPECT_EQ(TellStream(r.stream()), c.expectedPosition);
+    EXPECT_EQ(SeekStream(r.stream(), 3000), kEnd);
+    EXPECT_EQ(r.host.calls(), (Calls{SeekCall(0, 3000)}));
+    EXPECT_EQ(TellStream(r.stream()), 3000u);
 
     r.host.FailSeeks(false);
-    r.host.FailTells(false);
     r.host.ClearCalls();
-    EXPECT_EQ(GetByte(r.stream()), r.at(c.expectedPosition));
-    EXPECT_EQ(r.host.calls(), c.expectedRefill);
+    EXPECT_EQ(GetByte(r.stream()), r.at(3000));
+    EXPECT_EQ(r.host.calls(), (Calls{TellCall(2048), SeekCall(0, 3000), ReadCall(2000)}));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StreamBufferRefusedSeek,
-    ::testing::Values(
-        // The contents are dropped all the same; the next refill starts at the target.
-        RefusedSeekCase{"AbsoluteLeavesTheBufferEmptyAtTheTarget", true, false, 3000,
-                        {SeekCall(0, 3000)}, 3000,
-                        {TellCall(2048), SeekCall(0, 3000), ReadCall(2000)}}),
-    [](const auto &info) { return info.param.name; });
 
 }  // namespace
