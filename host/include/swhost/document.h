@@ -254,7 +254,6 @@ private:
     bool hardBreak_ = false;
     bool lineContinued_ = false; // a part of this line has been passed on
     ParagraphStyle lineStyle_;   // the style the line took at its first item
-    bool lineStyled_ = false;
 
     ParagraphStyle style_; // in force now
     CharStyle charStyle_;

@@ -140,10 +140,8 @@ void LineAssembler::AddItem(ItemKind kind, int32_t code) {
     opening_ = false;
     if (itemCount_ == kLinePartItems)
         PassOnPart();
-    if (itemCount_ == 0 && !lineStyled_) {
+    if (itemCount_ == 0 && !lineContinued_)
         lineStyle_ = style_;
-        lineStyled_ = true;
-    }
     if (itemCount_ != 0)
         items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
     LineItem &item = items_[itemCount_++];
@@ -215,7 +213,8 @@ void LineAssembler::PassOnPart() {
 void LineAssembler::EndLine() {
     if (itemCount_ != 0)
         items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
-    if (!lineStyled_)
+    // A line of no item takes the style in force at its end.
+    if (itemCount_ == 0 && !lineContinued_)
         lineStyle_ = style_;
     SendHead();
     Line line;
@@ -231,7 +230,6 @@ void LineAssembler::EndLine() {
     textOpen_ = false;
     hardBreak_ = false;
     lineContinued_ = false;
-    lineStyled_ = false;
 }
 
 void LineAssembler::OutCharSize(int32_t size) {
