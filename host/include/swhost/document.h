@@ -234,8 +234,8 @@ private:
     void SpecialItem(int32_t code);
     void AddItem(ItemKind kind, int32_t code);
     void StyleChanged() { textOpen_ = false; }
-    void EndLine();
-    void PassOnPart();
+    void CloseText() noexcept; // the last item's text ends here
+    void SendLine(bool last);
     void SendHead();
     void CountFromAllSet();
 
