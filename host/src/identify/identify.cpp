@@ -7,7 +7,6 @@
 #include "swhost/host_file.h"
 
 #include <algorithm>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -158,7 +157,7 @@ private:
 
     void Step(uint8_t byte);
     void Body(uint8_t byte);
-    void Gather(uint8_t code, size_t count);
+    void Gather(size_t count); // operands of code_
     void Operands();
     void StartText(TextPart part, uint16_t length);
     void TextEnded();
@@ -484,23 +483,23 @@ void Scanner::Body(uint8_t byte) {
     case kSkipByteFD:
     case kSkipByteFE:
     case kLiteral:
-        Gather(byte, 1);
+        Gather(1);
         return;
     case kTabRecord:
     case kRulerRef:
     case kRuler:
-        Gather(byte, 2);
+        Gather(2);
         return;
     case kHeaderFooter:
-        Gather(byte, 3);
+        Gather(3);
         return;
     case kTextBlock:
     case kTabVariant:
-        Gather(byte, 5);
+        Gather(5);
         return;
     case kLineRecord:
     case kPageLayout:
-        Gather(byte, 10);
+        Gather(10);
         return;
     case kSkip92:
         skipLeft_ = 92;
@@ -524,8 +523,7 @@ void Scanner::Body(uint8_t byte) {
     }
 }
 
-void Scanner::Gather(uint8_t code, size_t count) {
-    code_ = code;
+void Scanner::Gather(size_t count) {
     operandsHave_ = 0;
     operandsWant_ = count;
     mode_ = Mode::kOperands;
@@ -585,7 +583,7 @@ void Scanner::Operands() {
             --rulerStopsLeft_;
         }
         if (rulerStopsLeft_ > 0)
-            Gather(kRuler, 3);
+            Gather(3);
         return;
     }
     case kHeaderFooter:
@@ -648,7 +646,6 @@ void Scanner::StartText(TextPart part, uint16_t length) {
         if (part == TextPart::kSecond) {
             operandsHave_ = 0;
             mode_ = Mode::kTextLength;
-            textPart_ = TextPart::kSecond;
             return;
         }
         Fault(codeAt_, RecordHere() + " has a text of length 0, which never ends");
