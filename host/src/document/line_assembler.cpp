@@ -2,8 +2,6 @@
 
 #include "../filter/drive_with.h"
 
-#include <algorithm>
-
 namespace swhost {
 
 namespace {
