@@ -112,8 +112,9 @@ struct BatchOptions {
     // Called from the workers, one call at a time, after each document.
     std::function<void(const BatchProgress &)> progress;
     // Called from the workers, one call at a time, for each document that
-    // failed or is none, and for each converted with warnings.
+    // failed or is none.
     std::function<void(const BatchItem &, const ItemOutcome &)> failed;
+    // The same, for each document converted with warnings.
     std::function<void(const BatchItem &, const ItemOutcome &)> warned;
 };
 

@@ -60,11 +60,11 @@ public:
 
 private:
     static constexpr uint32_t kReplacementIndex = 0x100;
-    struct Table;
+    using Table = std::array<Glyph, kReplacementIndex + 1>;
     static const Table &TableOf(Encoding encoding);
 
     Encoding encoding_;
-    std::array<Glyph, 0x101> glyphs_;
+    Table glyphs_;
 };
 
 // `bytes` decoded character by character, as CharDecoder does (font names).

@@ -25,11 +25,11 @@
 namespace swhost {
 
 struct Conversion {
-    std::string output; // all the sink wrote, also when the drive failed
+    std::string output; // all the writer wrote, also when the drive failed
     DriveResult result;
 };
 
-// Drives `bytes` (through a MemoryHostFile) into a sink of `format`.
+// Drives `bytes` (through a MemoryHostFile) into the writer of `format`.
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
                    const DriveOptions &options = {}, const OutputOptions &outputOptions = {});
 

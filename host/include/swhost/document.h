@@ -234,8 +234,8 @@ private:
     void SpecialItem(int32_t code);
     void AddItem(ItemKind kind, int32_t code);
     void StyleChanged() { textOpen_ = false; }
-    void EndLine();
-    void PassOnPart();
+    void CloseText() noexcept; // the last item's text ends here
+    void SendLine(bool last);
     void SendHead();
     void CountFromAllSet();
 
@@ -254,7 +254,6 @@ private:
     bool hardBreak_ = false;
     bool lineContinued_ = false; // a part of this line has been passed on
     ParagraphStyle lineStyle_;   // the style the line took at its first item
-    bool lineStyled_ = false;
 
     ParagraphStyle style_; // in force now
     CharStyle charStyle_;

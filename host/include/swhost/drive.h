@@ -46,7 +46,7 @@ enum class DriveStatus {
     kOk,
     kNoBlock,  // VwAllocProc gave null
     kNoReader, // VwLocalUp gave a null reader
-    kRunaway,  // maxReads VwStreamRead calls without the end of the document
+    kRunaway,  // ReadBound(options) VwStreamRead calls without the end of the document
     kCancelled, // DriveOptions::cancel was raised
     kInputChanged, // ConvertInput: the file changed while it was read
 };

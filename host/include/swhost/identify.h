@@ -42,14 +42,17 @@ struct Identification {
     // Why the verdict is what it is; empty for an intact document. The
     // first finding decided it.
     std::vector<IdentifyFinding> findings;
-    uint64_t size = 0;       // bytes read: the whole file
+    // The file's size: the bytes read to its end, or, when the verdict came
+    // sooner, where a seek to the end lands.
+    uint64_t size = 0;
     uint64_t bodyOffset = 0; // the first body byte, when the prelude was read
     bool intact() const { return verdict == Verdict::kDocument; }
     // "document", "damaged document: REASON", "not a document: REASON".
     std::string Describe() const;
 };
 
-// Reads `file` from its start to its end once and leaves it at its start.
+// Reads `file` from its start until the verdict is in (at its end at the
+// latest) and leaves it at its start.
 Identification Identify(HostFile *file);
 // The same over an opened input (a path or spooled standard input).
 Identification IdentifyInput(OpenedInput &input);

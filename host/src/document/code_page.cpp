@@ -8,7 +8,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <iconv.h>
 #endif
 
@@ -111,14 +110,6 @@ private:
 };
 #endif
 
-} // namespace
-
-struct CharDecoder::Table {
-    std::array<Glyph, 0x101> glyphs;
-};
-
-namespace {
-
 CharDecoder::Glyph GlyphOfUtf8(std::string_view utf8) {
     CharDecoder::Glyph glyph{{0, 0, 0, 0}, 0};
     if (utf8.size() > 3)
@@ -139,7 +130,7 @@ const CharDecoder::Table &CharDecoder::TableOf(Encoding encoding) {
     if (table)
         return *table;
     auto made = std::make_unique<Table>();
-    std::array<Glyph, 0x101> &glyphs = made->glyphs;
+    Table &glyphs = *made;
     for (uint32_t code = 0; code < 0x20; ++code)
         glyphs[code] = GlyphOfUtf8(Utf8(0x2400 + code));
     for (uint32_t code = 0x20; code < 0x7F; ++code)
@@ -165,7 +156,7 @@ const CharDecoder::Table &CharDecoder::TableOf(Encoding encoding) {
     return *table;
 }
 
-CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding), glyphs_(TableOf(encoding).glyphs) {}
+CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding), glyphs_(TableOf(encoding)) {}
 
 std::string DecodeBytes(const CharDecoder &decoder, std::string_view bytes) {
     std::string out;

@@ -2,8 +2,6 @@
 
 #include "../filter/drive_with.h"
 
-#include <algorithm>
-
 namespace swhost {
 
 namespace {
@@ -121,7 +119,7 @@ void LineAssembler::OutCharSlowly(int32_t code) noexcept {
 
 void LineAssembler::PassOnPartNoThrow() noexcept {
     try {
-        PassOnPart();
+        SendLine(false);
     } catch (...) {
         failure_ = std::current_exception();
         Fail();
@@ -139,13 +137,10 @@ void LineAssembler::Fail() noexcept {
 void LineAssembler::AddItem(ItemKind kind, int32_t code) {
     opening_ = false;
     if (itemCount_ == kLinePartItems)
-        PassOnPart();
-    if (itemCount_ == 0 && !lineStyled_) {
+        SendLine(false);
+    if (itemCount_ == 0 && !lineContinued_)
         lineStyle_ = style_;
-        lineStyled_ = true;
-    }
-    if (itemCount_ != 0)
-        items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
+    CloseText();
     LineItem &item = items_[itemCount_++];
     item.kind = kind;
     item.code = code;
@@ -193,29 +188,17 @@ void LineAssembler::SendHead() {
     writer_.Head(head_);
 }
 
-// Everything of the line so far goes to the writer, and the line goes on.
-void LineAssembler::PassOnPart() {
+void LineAssembler::CloseText() noexcept {
     if (itemCount_ != 0)
         items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
-    SendHead();
-    Line part;
-    part.style = &lineStyle_;
-    part.text = std::string_view(text_.get(), textSize_);
-    part.items = items_.get();
-    part.itemCount = itemCount_;
-    part.continues = true;
-    part.continued = lineContinued_;
-    writer_.WriteLine(part);
-    lineContinued_ = true;
-    itemCount_ = 0;
-    textSize_ = 0;
-    textOpen_ = false;
 }
 
-void LineAssembler::EndLine() {
-    if (itemCount_ != 0)
-        items_[itemCount_ - 1].textEnd = static_cast<uint32_t>(textSize_);
-    if (!lineStyled_)
+// Everything of the line so far goes to the writer; unless it is the last
+// part, the line goes on in the next.
+void LineAssembler::SendLine(bool last) {
+    CloseText();
+    // A line of no item takes the style in force at its end.
+    if (last && itemCount_ == 0 && !lineContinued_)
         lineStyle_ = style_;
     SendHead();
     Line line;
@@ -223,15 +206,16 @@ void LineAssembler::EndLine() {
     line.text = std::string_view(text_.get(), textSize_);
     line.items = items_.get();
     line.itemCount = itemCount_;
-    line.hardBreak = hardBreak_;
+    line.hardBreak = last && hardBreak_;
+    line.continues = !last;
     line.continued = lineContinued_;
     writer_.WriteLine(line);
     itemCount_ = 0;
     textSize_ = 0;
     textOpen_ = false;
-    hardBreak_ = false;
-    lineContinued_ = false;
-    lineStyled_ = false;
+    lineContinued_ = !last;
+    if (last)
+        hardBreak_ = false;
 }
 
 void LineAssembler::OutCharSize(int32_t size) {
@@ -253,7 +237,7 @@ void LineAssembler::OutBreak(int32_t kind, int32_t) {
     // The end-of-document break follows the last line's own break; only
     // text after that line makes a line of it.
     if (kind != SW_BREAK_END_OF_DOCUMENT || itemCount_ != 0 || hardBreak_ || lineContinued_)
-        EndLine();
+        SendLine(true);
     if (kind == SW_BREAK_END_OF_DOCUMENT) {
         ended_ = true;
         textOpen_ = false;
@@ -342,7 +326,7 @@ void LineAssembler::StreamReadReturned(uint16_t result) {
         return;
     }
     if (!ended_ && (itemCount_ != 0 || hardBreak_ || lineContinued_))
-        EndLine();
+        SendLine(true);
     ended_ = true;
     textOpen_ = false;
 }

@@ -136,12 +136,21 @@ struct Routines {
     }
 
     static void Install(const FilterEntries &vw, ProcBlock *block) {
+        // A receiver that takes characters directly gets its own routines for them.
+        SwRoutine charRoutine, specialRoutine;
+        if constexpr (TakesCharacters<R>::value) {
+            charRoutine = reinterpret_cast<SwRoutine>(&R::CharRoutine);
+            specialRoutine = reinterpret_cast<SwRoutine>(&R::SpecialRoutine);
+        } else {
+            charRoutine = reinterpret_cast<SwRoutine>(&Char);
+            specialRoutine = reinterpret_cast<SwRoutine>(&Special);
+        }
         const struct {
             int16_t number;
             SwRoutine routine;
         } installed[] = {
-            {SW_OUT_CHAR, reinterpret_cast<SwRoutine>(&Char)},
-            {SW_OUT_SPECIAL, reinterpret_cast<SwRoutine>(&Special)},
+            {SW_OUT_CHAR, charRoutine},
+            {SW_OUT_SPECIAL, specialRoutine},
             {SW_OUT_CHAR_SIZE, reinterpret_cast<SwRoutine>(&CharSize)},
             {SW_OUT_TAB_STOP, reinterpret_cast<SwRoutine>(&TabStop)},
             {SW_OUT_BREAK, reinterpret_cast<SwRoutine>(&Break)},
@@ -155,10 +164,6 @@ struct Routines {
         };
         for (const auto &routine : installed)
             vw.setSoRtn(routine.number, routine.routine, block);
-        if constexpr (TakesCharacters<R>::value) {
-            vw.setSoRtn(SW_OUT_CHAR, reinterpret_cast<SwRoutine>(&R::CharRoutine), block);
-            vw.setSoRtn(SW_OUT_SPECIAL, reinterpret_cast<SwRoutine>(&R::SpecialRoutine), block);
-        }
     }
 
     // The user words every routine gets.

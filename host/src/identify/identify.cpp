@@ -7,7 +7,6 @@
 #include "swhost/host_file.h"
 
 #include <algorithm>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -158,7 +157,7 @@ private:
 
     void Step(uint8_t byte);
     void Body(uint8_t byte);
-    void Gather(uint8_t code, size_t count);
+    void Gather(size_t count); // operands of code_
     void Operands();
     void StartText(TextPart part, uint16_t length);
     void TextEnded();
@@ -186,6 +185,9 @@ private:
     void Decide(Verdict verdict, uint64_t offset, const std::string &reason);
     uint16_t Word(size_t at) const { return static_cast<uint16_t>(operands_[at] | operands_[at + 1] << 8); }
     std::string RecordName() const;
+    // The record being read and where it starts, for a finding; named only
+    // when a fault is told, as most records have none.
+    std::string RecordHere() const { return RecordName() + At(codeAt_); }
 
     Mode mode_ = Mode::kHeader;
     uint64_t pos_ = 0; // of the byte being read
@@ -481,23 +483,23 @@ void Scanner::Body(uint8_t byte) {
     case kSkipByteFD:
     case kSkipByteFE:
     case kLiteral:
-        Gather(byte, 1);
+        Gather(1);
         return;
     case kTabRecord:
     case kRulerRef:
     case kRuler:
-        Gather(byte, 2);
+        Gather(2);
         return;
     case kHeaderFooter:
-        Gather(byte, 3);
+        Gather(3);
         return;
     case kTextBlock:
     case kTabVariant:
-        Gather(byte, 5);
+        Gather(5);
         return;
     case kLineRecord:
     case kPageLayout:
-        Gather(byte, 10);
+        Gather(10);
         return;
     case kSkip92:
         skipLeft_ = 92;
@@ -521,8 +523,7 @@ void Scanner::Body(uint8_t byte) {
     }
 }
 
-void Scanner::Gather(uint8_t code, size_t count) {
-    code_ = code;
+void Scanner::Gather(size_t count) {
     operandsHave_ = 0;
     operandsWant_ = count;
     mode_ = Mode::kOperands;
@@ -530,8 +531,6 @@ void Scanner::Gather(uint8_t code, size_t count) {
 
 void Scanner::Operands() {
     mode_ = Mode::kBody;
-    // Named only when a fault is told: most records have none.
-    const auto record = [this] { return RecordName() + At(codeAt_); };
     switch (code_) {
     case kSkip:
     case kSkipF8:
@@ -542,7 +541,7 @@ void Scanner::Operands() {
     case kTabRecord: {
         const uint16_t length = Word(0);
         if (length == 0) {
-            Fault(codeAt_, record() + " has the length 0, too short for its kind byte");
+            Fault(codeAt_, RecordHere() + " has the length 0, too short for its kind byte");
             return;
         }
         skipLeft_ = length;
@@ -553,7 +552,7 @@ void Scanner::Operands() {
         const int16_t number = static_cast<int16_t>(Word(0));
         if (number < 0 || number > kMaxRulerNumber)
             Odd([&] {
-                return record() + " naming ruler " + std::to_string(number) + ", outside 0 to " +
+                return RecordHere() + " naming ruler " + std::to_string(number) + ", outside 0 to " +
                        std::to_string(kMaxRulerNumber);
             });
         return;
@@ -563,13 +562,13 @@ void Scanner::Operands() {
         if (rulerStopsLeft_ == 0) {
             const int16_t count = static_cast<int16_t>(Word(0));
             if (count < 0 || count % 3 != 0) {
-                Fault(codeAt_, record() + " has the byte count " + std::to_string(count) +
+                Fault(codeAt_, RecordHere() + " has the byte count " + std::to_string(count) +
                                    ", not 3 bytes for each of its stops");
                 return;
             }
             if (count > 3 * kMaxRulerStops)
                 Odd([&] {
-                    return record() + " of " + std::to_string(count / 3) + " stops, more than " +
+                    return RecordHere() + " of " + std::to_string(count / 3) + " stops, more than " +
                            std::to_string(kMaxRulerStops);
                 });
             rulerStopsLeft_ = count / 3;
@@ -578,13 +577,13 @@ void Scanner::Operands() {
             const int16_t position = static_cast<int16_t>(Word(1));
             if (kind > 2 || position < 0)
                 Odd([&] {
-                    return record() + " with a stop of kind " + std::to_string(kind) + " at " +
+                    return RecordHere() + " with a stop of kind " + std::to_string(kind) + " at " +
                            std::to_string(position) + " twips (kinds are 0 to 2, positions 0 or more)";
                 });
             --rulerStopsLeft_;
         }
         if (rulerStopsLeft_ > 0)
-            Gather(kRuler, 3);
+            Gather(3);
         return;
     }
     case kHeaderFooter:
@@ -601,7 +600,7 @@ void Scanner::Operands() {
         const uint8_t lineFlags = operands_[9];
         if (lineKind > kMaxLineKind || level > kMaxLevelWord || padOption > 1 || lineFlags > 1)
             Odd([&] {
-                return record() + " of kind " + std::to_string(lineKind) + ", level " + std::to_string(level) +
+                return RecordHere() + " of kind " + std::to_string(lineKind) + ", level " + std::to_string(level) +
                        ", pad " + std::to_string(padOption) + ", flags " + std::to_string(lineFlags) +
                        " (0 to " + std::to_string(kMaxLineKind) + ", 0 to " + std::to_string(kMaxLevelWord) +
                        ", 0 or 1, 0 or 1)";
@@ -615,12 +614,12 @@ void Scanner::Operands() {
         const uint8_t alignment = operands_[8], spacing = operands_[9];
         if (left >= right)
             Odd([&] {
-                return record() + " with the left margin " + std::to_string(left) +
+                return RecordHere() + " with the left margin " + std::to_string(left) +
                        " twips, not left of its right margin " + std::to_string(right);
             });
         if (mode_ != Mode::kDone && (alignment > kMaxAlignmentByte || spacing > kMaxSpacingByte))
             Odd([&] {
-                return record() + " with the alignment byte " + std::to_string(alignment) + " and the spacing byte " +
+                return RecordHere() + " with the alignment byte " + std::to_string(alignment) + " and the spacing byte " +
                        std::to_string(spacing) + " (0 to " + std::to_string(kMaxAlignmentByte) + " and 0 to " +
                        std::to_string(kMaxSpacingByte) + ")";
             });
@@ -634,8 +633,6 @@ void Scanner::Operands() {
 void Scanner::StartText(TextPart part, uint16_t length) {
     textPart_ = part;
     textLength_ = length;
-    // Named only when a fault is told: most records have none.
-    const auto record = [this] { return RecordName() + At(codeAt_); };
     if (part == TextPart::kTrailer) {
         skipLeft_ = length;
         if (length == 0)
@@ -649,10 +646,9 @@ void Scanner::StartText(TextPart part, uint16_t length) {
         if (part == TextPart::kSecond) {
             operandsHave_ = 0;
             mode_ = Mode::kTextLength;
-            textPart_ = TextPart::kSecond;
             return;
         }
-        Fault(codeAt_, record() + " has a text of length 0, which never ends");
+        Fault(codeAt_, RecordHere() + " has a text of length 0, which never ends");
         return;
     }
     skipLeft_ = length;
@@ -662,8 +658,6 @@ void Scanner::StartText(TextPart part, uint16_t length) {
 
 // The end of a text as its length gives it, or of a whole definition.
 void Scanner::TextEnded() {
-    // Named only when a fault is told: most records have none.
-    const auto record = [this] { return RecordName() + At(codeAt_); };
     if (textPart_ == TextPart::kTrailer) {
         // Texts of characters, not only zero bytes, with nothing odd in them.
         if (textBytes_ > textBytesAtCode_ && oddities_ == 0)
@@ -673,7 +667,7 @@ void Scanner::TextEnded() {
     }
     if (lastTextByte_ != kLineEnd) {
         const char *which = textPart_ == TextPart::kFirst ? "first text" : textPart_ == TextPart::kSecond ? "second text" : "text";
-        Fault(pos_, record() + ": its " + which + " of " + std::to_string(textLength_) +
+        Fault(pos_, RecordHere() + ": its " + which + " of " + std::to_string(textLength_) +
                         " bytes does not end with a zero byte");
         return;
     }
@@ -726,7 +720,7 @@ Identification Scanner::Finish(uint64_t fileSize) {
     case Mode::kSkipRecord:
     case Mode::kText:
     case Mode::kTextLength:
-        endsEarly(RecordName() + At(codeAt_) + " runs past the end of the file");
+        endsEarly(RecordHere() + " runs past the end of the file");
         break;
     case Mode::kAfterEnd: {
         const uint64_t trailer = size - endAt_ - 1;

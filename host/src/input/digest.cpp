@@ -2,7 +2,6 @@
 
 #include "../common/hex_digits.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #ifdef _WIN32

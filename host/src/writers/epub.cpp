@@ -2,6 +2,7 @@
 // to libepubgen's generator through the librevenge adapter; the generator
 // keeps the document and hands its files to the package at the end, which
 // puts them in a zip with the mimetype first.
+#include "../common/hex_digits.h"
 #include "revenge_text.h"
 #include "writer_factories.h"
 #include "xml_events.h"
@@ -90,7 +91,7 @@ private:
         std::string stable;
         for (const uint64_t half : {high, low})
             for (int shift = 60; shift >= 0; shift -= 4)
-                stable += "0123456789abcdef"[(half >> shift) & 0xF];
+                stable += kHexDigits[(half >> shift) & 0xF];
         stable = stable.substr(0, 8) + "-" + stable.substr(8, 4) + "-" + stable.substr(12, 4) + "-" +
                  stable.substr(16, 4) + "-" + stable.substr(20, 12);
         std::string random;
