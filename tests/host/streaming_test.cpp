@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -204,14 +204,8 @@ TEST(SwconvStreams, CommitsNoOutputOfAnInterruptedConversion) {
             args.push_back(c.input);
         const swtest::ProcessResult result = swtest::RunProcess(args, options);
         EXPECT_EQ(result.exitStatus, 130) << format << ": " << result.Describe() << " " << result.err;
-        DIR *folder = opendir(out.path().c_str());
-        ASSERT_NE(folder, nullptr);
-        std::vector<std::string> names;
-        while (dirent *entry = readdir(folder))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(folder);
-        EXPECT_EQ(names, std::vector<std::string>{}) << format;
+        ASSERT_TRUE(std::filesystem::is_directory(out.path()));
+        EXPECT_EQ(swtest::Entries(out.path()), std::vector<std::string>{}) << format;
     }
 }
 

@@ -100,10 +100,7 @@ bool MatchesWithFields(const std::string &shown, const std::string &expected) {
     return at == shown.size();
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using swtest::ReadFile;
 
 // Every example in odt and docx, converted once for the whole suite, and
 // what LibreOffice makes of them (a fresh profile of its own, so that runs
