@@ -456,4 +456,10 @@ TEST(Swcompose, WritesTheDocumentOrNamesTheBadLine) {
     }
 }
 
+TEST(Swcompose, SaysItsVersion) {
+    swtest::ProcessResult version = swtest::RunProcess({SWTEST_SWCOMPOSE, "--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("swcompose ", 0), 0u) << version.out;
+}
+
 }  // namespace

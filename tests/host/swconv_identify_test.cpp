@@ -270,9 +270,6 @@ TEST(SwconvCommandLine, SaysWhyAWriteFails) {
         EXPECT_EQ(result.exitStatus, 7) << format;
         EXPECT_EQ(result.err, "swconv: cannot write to standard output: No space left on device\n") << format;
     }
-    swtest::ProcessResult version = swtest::RunProcess({SWTEST_SWCOMPOSE, "--version"});
-    EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out.rfind("swcompose ", 0), 0u) << version.out;
 }
 
 } // namespace
