@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -414,10 +412,7 @@ TEST(DocumentSource, NamesTheLineColumnAndFaultOfABadSource) {
     }
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using swtest::ReadFile;
 
 TEST(Swcompose, WritesTheDocumentOrNamesTheBadLine) {
     swtest::TempDir dir;
