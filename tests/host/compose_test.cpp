@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -414,10 +412,7 @@ TEST(DocumentSource, NamesTheLineColumnAndFaultOfABadSource) {
     }
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using swtest::ReadFile;
 
 TEST(Swcompose, WritesTheDocumentOrNamesTheBadLine) {
     swtest::TempDir dir;
@@ -454,6 +449,12 @@ TEST(Swcompose, WritesTheDocumentOrNamesTheBadLine) {
         EXPECT_EQ(result.exitStatus, 2) << usage.size();
         EXPECT_NE(result.err.find("usage: swcompose"), std::string::npos) << result.err;
     }
+}
+
+TEST(Swcompose, SaysItsVersion) {
+    swtest::ProcessResult version = swtest::RunProcess({SWTEST_SWCOMPOSE, "--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("swcompose ", 0), 0u) << version.out;
 }
 
 }  // namespace

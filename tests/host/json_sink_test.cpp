@@ -1,7 +1,7 @@
 // The json output: its schema written exactly, and what a real JSON parser
 // reads from it for documents that go through the filter.
 #include "document_builder.h"
-#include "document_source.h"
+#include "examples.h"
 #include "external_tools.h"
 #include "sink_calls.h"
 
@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -164,9 +162,7 @@ TEST(JsonSink, ARealParserReadsEveryCharacterUnderEveryEncoding) {
 }
 
 TEST(JsonSink, ARealParserReadsTheSample) {
-    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
-    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
-    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    const std::vector<uint8_t> bytes = swtest::ExampleDocument("sample");
     const swhost::FilterLibrary filter = LoadFilter();
     const std::string json = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kJson);
     std::optional<swtest::ProcessResult> python = swtest::RunPython(kReadBack, json);

@@ -1,7 +1,7 @@
 // The markdown output, driven by calls made directly and by the sample
 // through the filter. Where pandoc is installed, its CommonMark reader
 // checks that the output means what it should.
-#include "document_source.h"
+#include "examples.h"
 #include "external_tools.h"
 #include "sink_calls.h"
 
@@ -11,10 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -263,9 +261,7 @@ TEST(MarkdownSink, ReflowsParagraphsOrKeepsTheirLines) {
 }
 
 TEST(MarkdownSink, ACommonMarkReaderFindsEveryLineOfTheSample) {
-    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
-    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
-    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    const std::vector<uint8_t> bytes = swtest::ExampleDocument("sample");
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
     const std::string markdown = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kMarkdown);
     std::optional<std::string> plain = PandocReads(markdown, "plain");
@@ -280,31 +276,22 @@ TEST(MarkdownSink, TheReferenceRendererReadsEveryExampleAsItsText) {
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
     for (const char *example : {"sample", "letter", "report", "codepage"}) {
         SCOPED_TRACE(example);
-        std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/" + example + ".swsrc");
-        const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
-        const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+        const std::vector<uint8_t> bytes = swtest::ExampleDocument(example);
         const std::string markdown = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kMarkdown);
         std::optional<swtest::ProcessResult> html = swtest::RunOnText("cmark", {"--unsafe"}, markdown); // inline HTML kept
         if (!html)
             GTEST_SKIP() << "cmark is not installed (apt-get install cmark)";
         ASSERT_EQ(html->exitStatus, 0) << html->err;
-        std::string text;
         std::set<std::string> elements;
-        for (size_t at = 0; at < html->out.size();) {
-            if (html->out[at] != '<') {
-                text += html->out[at++];
-                continue;
-            }
+        for (size_t at = html->out.find('<'); at != std::string::npos; at = html->out.find('<', at)) {
             const size_t end = html->out.find('>', at);
+            if (end == std::string::npos)
+                break;
             std::string tag = html->out.substr(at + 1, end - at - 1);
             elements.insert(tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" /", 1) - (tag[0] == '/' ? 1 : 0)));
             at = end + 1;
         }
-        for (const auto &[entity, character] :
-             {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
-            for (size_t at; (at = text.find(entity)) != std::string::npos;)
-                text.replace(at, entity.size(), character);
-        EXPECT_EQ(swtest::WordsOf(text), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
+        EXPECT_EQ(swtest::WordsOf(swtest::TextOfHtml(html->out)), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
         for (const std::string &element : elements)
             EXPECT_TRUE(std::set<std::string>({"p", "br", "strong", "em", "u", "sup", "sub"}).count(element))
                 << element << " in\n" << html->out;

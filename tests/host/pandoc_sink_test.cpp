@@ -1,6 +1,6 @@
 // The pandoc output: the tree python3's json reads from it, and the sample
 // through swconv and Debian's pandoc into a .docx and back.
-#include "document_source.h"
+#include "examples.h"
 #include "external_tools.h"
 #include "temp_dir.h"
 #include "sink_calls.h"
@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -152,9 +150,7 @@ TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
     const std::string pandoc = swtest::FindProgram("pandoc");
     if (pandoc.empty())
         GTEST_SKIP() << "pandoc is not installed (apt-get install pandoc): no .docx is made";
-    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
-    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
-    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    const std::vector<uint8_t> bytes = swtest::ExampleDocument("sample");
     swtest::TempDir dir;
     const std::string sample = dir.Write("sample.sw", std::string(bytes.begin(), bytes.end()));
 

@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,50 +136,39 @@ constexpr bool kMeasuresMemory = true;
 #endif
 constexpr long kPeakBoundKilobytes = 16 * 1024;
 
+// Large documents of text, as one long line or a paragraph each, and
+// documents of one code alone, byte after byte: marks, paragraph ends, tabs.
 TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     if (!kMeasuresMemory)
         GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     swtest::TempDir dir;
-    struct Case {
-        std::string document;
+    const auto ofCode = [&dir](uint8_t code) {
+        return [&dir, code](const std::string &file) {
+            return WriteRepeated(dir, file, 16u << 20, std::string(1, static_cast<char>(code)));
+        };
+    };
+    const std::vector<std::string> everyFormat = {"text", "html", "markdown", "json", "pandoc", "trace"};
+    const struct {
+        const char *name;
+        // writes the document to the file and gives its path; empty when it cannot
+        std::function<std::string(const std::string &file)> write;
         std::vector<std::string> formats;
+    } cases[] = {
+        {"one-line", [&](const std::string &file) { return WriteDocument(dir, file, 64u << 20, false); }, everyFormat},
+        {"gigabyte", [&](const std::string &file) { return WriteDocument(dir, file, 1u << 30, true); }, {"text", "pandoc"}},
+        {"marks", ofCode(0xE8), everyFormat},
+        {"paragraph-ends", ofCode(0xEF), everyFormat},
+        {"tabs", ofCode(0xFA), everyFormat},
     };
-    const Case cases[] = {
-        {WriteDocument(dir, "one-line.sw", 64u << 20, false), {"text", "html", "markdown", "json", "pandoc", "trace"}},
-        {WriteDocument(dir, "gigabyte.sw", 1u << 30, true), {"text", "pandoc"}},
-    };
-    for (const Case &c : cases) {
-        ASSERT_FALSE(c.document.empty());
+    for (const auto &c : cases) {
+        const std::string document = c.write(std::string(c.name) + ".sw");
+        ASSERT_FALSE(document.empty()) << c.name;
         for (const std::string &format : c.formats) {
             swtest::RunOptions options;
             options.standardOutput = "/dev/null";
-            const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, c.document}, options);
-            EXPECT_EQ(result.exitStatus, 0) << c.document << " " << format << ": " << result.err;
-            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << c.document << " " << format;
-        }
-        std::remove(c.document.c_str());
-    }
-}
-
-// Each code alone, byte after byte: marks, paragraph ends, tabs.
-TEST(SwconvStreams, KeepsItsMemoryFlatOverDocumentsOfOneCodeInEveryFormat) {
-    if (!kMeasuresMemory)
-        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
-    swtest::TempDir dir;
-    const struct {
-        const char *name;
-        uint8_t code;
-    } codes[] = {{"marks", 0xE8}, {"paragraph-ends", 0xEF}, {"tabs", 0xFA}};
-    for (const auto &code : codes) {
-        const std::string document =
-            WriteRepeated(dir, std::string(code.name) + ".sw", 16u << 20, std::string(1, static_cast<char>(code.code)));
-        ASSERT_FALSE(document.empty());
-        for (const char *format : {"text", "html", "markdown", "json", "pandoc", "trace"}) {
-            swtest::RunOptions options;
-            options.standardOutput = "/dev/null";
             const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, document}, options);
-            EXPECT_EQ(result.exitStatus, 0) << code.name << " " << format << ": " << result.err;
-            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << code.name << " " << format;
+            EXPECT_EQ(result.exitStatus, 0) << c.name << " " << format << ": " << result.err;
+            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << c.name << " " << format;
         }
         std::remove(document.c_str());
     }
@@ -214,14 +204,8 @@ TEST(SwconvStreams, CommitsNoOutputOfAnInterruptedConversion) {
             args.push_back(c.input);
         const swtest::ProcessResult result = swtest::RunProcess(args, options);
         EXPECT_EQ(result.exitStatus, 130) << format << ": " << result.Describe() << " " << result.err;
-        DIR *folder = opendir(out.path().c_str());
-        ASSERT_NE(folder, nullptr);
-        std::vector<std::string> names;
-        while (dirent *entry = readdir(folder))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(folder);
-        EXPECT_EQ(names, std::vector<std::string>{}) << format;
+        ASSERT_TRUE(std::filesystem::is_directory(out.path()));
+        EXPECT_EQ(swtest::Entries(out.path()), std::vector<std::string>{}) << format;
     }
 }
 

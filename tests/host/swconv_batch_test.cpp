@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -19,10 +17,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using swtest::ReadFile;
 
 // Every file under `folder`, by path relative to it, with its contents.
 std::map<std::string, std::string> Tree(const std::string &folder, const std::string &below = "") {

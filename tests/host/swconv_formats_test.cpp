@@ -1,20 +1,15 @@
 // The document-model formats through the built swconv: each one by its name,
 // the same bytes from run to run.
-#include "document_source.h"
+#include "examples.h"
 #include "process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 TEST(SwconvFormats, WritesTheSampleInEachFormatTheSameWayEveryRun) {
-    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/sample.swsrc");
-    const std::string sourceText((std::istreambuf_iterator<char>(source)), {});
-    const std::vector<uint8_t> bytes = swdoc::ComposeDocument(sourceText).Build();
+    const std::vector<uint8_t> bytes = swtest::ExampleDocument("sample");
     swtest::TempDir dir;
     const std::string sample = dir.Write("sample.sw", std::string(bytes.begin(), bytes.end()));
     const struct {

@@ -9,16 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using swtest::ReadFile;
 
 std::string AsString(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -275,9 +270,6 @@ TEST(SwconvCommandLine, SaysWhyAWriteFails) {
         EXPECT_EQ(result.exitStatus, 7) << format;
         EXPECT_EQ(result.err, "swconv: cannot write to standard output: No space left on device\n") << format;
     }
-    swtest::ProcessResult version = swtest::RunProcess({SWTEST_SWCOMPOSE, "--version"});
-    EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out.rfind("swcompose ", 0), 0u) << version.out;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // pandoc reads the .docx, Python's zip and XML readers find the layout in
 // the packages, and the PDF that LibreOffice prints has the tables in
 // columns and the letterhead at its stop.
-#include "document_source.h"
+#include "examples.h"
 #include "external_tools.h"
 #include "pdf_words.h"
 #include "process.h"
@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,12 +26,6 @@ namespace {
 const char *const kExamples[] = {"sample", "letter", "report", "codepage", "long"};
 
 bool Built(const char *format) { return swhost::ParseOutputFormat(format).has_value(); }
-
-std::vector<uint8_t> ExampleBytes(const std::string &name) {
-    std::ifstream source(std::string(SWTEST_SOURCE_DIR) + "/examples/" + name + ".swsrc");
-    const std::string text((std::istreambuf_iterator<char>(source)), {});
-    return swdoc::ComposeDocument(text).Build();
-}
 
 // The document as the reflow rule makes it, as plain text: a paragraph a
 // line, a kept break a new line, a blank line an empty one.
@@ -100,10 +92,7 @@ bool MatchesWithFields(const std::string &shown, const std::string &expected) {
     return at == shown.size();
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using swtest::ReadFile;
 
 // Every example in odt and docx, converted once for the whole suite, and
 // what LibreOffice makes of them (a fresh profile of its own, so that runs
@@ -117,7 +106,7 @@ protected:
             if (!Built(format))
                 continue;
             for (const char *example : kExamples) {
-                const std::vector<uint8_t> bytes = ExampleBytes(example);
+                const std::vector<uint8_t> bytes = swtest::ExampleDocument(example);
                 const std::string input = dir_->Write(std::string(example) + ".sw", std::string(bytes.begin(), bytes.end()));
                 const std::string output = dir_->path() + "/" + format + "/" + example + "." + format;
                 dir_->Write(std::string(format) + "/.keep", "");
@@ -164,7 +153,7 @@ TEST_F(WordProcessorFormats, LibreOfficeReadsTheReflowedTextOfEveryExample) {
         GTEST_SKIP() << "LibreOffice is not installed (apt-get install libreoffice-writer-nogui)";
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
     for (const char *example : kExamples) {
-        const std::string expected = ReflowedTextOf(filter, ExampleBytes(example));
+        const std::string expected = ReflowedTextOf(filter, swtest::ExampleDocument(example));
         for (const char *format : {"odt", "docx"}) {
             SCOPED_TRACE(std::string(example) + "." + format);
             std::string shown = ReadFile(PathOf(format, example, "txt"));
@@ -188,19 +177,9 @@ TEST_F(WordProcessorFormats, PandocReadsTheDocxToTheSameWords) {
         ASSERT_EQ(html.exitStatus, 0) << html.err;
         // Its text, without the tags (its plain text would turn superscript
         // figures into other characters).
-        std::string words;
-        bool inTag = false;
-        for (const char c : html.out) {
-            inTag = c == '<' || (inTag && c != '>');
-            if (!inTag && c != '>')
-                words += c;
-        }
-        for (const auto &[entity, character] : {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"},
-                                                {"&gt;", ">"}, {"&quot;", "\""}})
-            for (size_t at; (at = words.find(entity)) != std::string::npos;)
-                words.replace(at, entity.size(), character);
+        const std::string words = swtest::TextOfHtml(html.out);
         // pandoc's reader leaves out the fields, which LibreOffice shows.
-        std::string expected = ReflowedTextOf(filter, ExampleBytes(example));
+        std::string expected = ReflowedTextOf(filter, swtest::ExampleDocument(example));
         for (const char *field : {"{page}", "{date}", "{time}"})
             for (size_t at; (at = expected.find(field)) != std::string::npos;)
                 expected.replace(at, 6, " ");
@@ -373,7 +352,7 @@ print('\n'.join(text).replace('\u00a0', ' '))
         if (!book)
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_EQ(book->exitStatus, 0) << book->err;
-        EXPECT_EQ(swtest::WordsOf(book->out), swtest::WordsOf(ReflowedTextOf(filter, ExampleBytes(example))));
+        EXPECT_EQ(swtest::WordsOf(book->out), swtest::WordsOf(ReflowedTextOf(filter, swtest::ExampleDocument(example))));
     }
 }
 

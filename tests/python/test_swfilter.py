@@ -76,8 +76,7 @@ def task_count():
 
 class ConvertTest(unittest.TestCase):
     def test_every_format_and_encoding_as_swconv_writes_it(self):
-        with open(SAMPLE, "rb") as document:
-            data = document.read()
+        data = read(SAMPLE)
         for to in swfilter.output_formats():
             for encoding in ("cp437", "raw"):
                 with self.subTest(to=to, encoding=encoding):
@@ -104,8 +103,8 @@ class ConvertTest(unittest.TestCase):
                                  swconv("-t", "trace", *arguments, SAMPLE))
 
     def test_version_is_the_headers(self):
-        with open(os.path.join(SOURCE, "include", "swfilter", "swfilter.h"), encoding="ascii") as header:
-            stated = re.search(r'#define SWFILTER_VERSION_STRING "([^"]+)"', header.read()).group(1)
+        header = read(os.path.join(SOURCE, "include", "swfilter", "swfilter.h")).decode("ascii")
+        stated = re.search(r'#define SWFILTER_VERSION_STRING "([^"]+)"', header).group(1)
         self.assertEqual(swfilter.version, stated)
         self.assertRegex(swfilter.filter_build_stamp(), r"^[A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d$")
 
@@ -213,8 +212,7 @@ class ParagraphsTest(unittest.TestCase):
         self.assertEqual(len(paragraphs), 7)
 
     def test_code_pages_and_bytes(self):
-        with open(CODEPAGE, "rb") as document:
-            data = document.read()
+        data = read(CODEPAGE)
         for encoding in ("cp437", "cp850", "latin1", "raw"):
             with self.subTest(encoding=encoding):
                 from_bytes = [p.text for p in swfilter.paragraphs(data, encoding)]
