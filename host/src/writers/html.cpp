@@ -223,11 +223,8 @@ private:
     void OpenRun(Out &out, const CharStyle &style) const;
     template <typename Out>
     void CloseRun(Out &out, const CharStyle &style) const;
-    void RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const;
     template <typename Out>
     void WriteRuns(Out &target, const Line &line);
-    void AddToRun(const CharStyle &style, std::string_view html);
-    void FlushRun();
     void CloseBlock();
 
     OutputBuffer out_;
@@ -240,14 +237,14 @@ private:
     std::vector<TabStop> blockStops_;
 
     // The line being written: where the pen and the open cell stand, the
-    // cell's markup and the run of one character style within it.
+    // cell's markup, and the space that joins the next line, which opens
+    // that line's first run in the style of its first item.
     bool lineOpen_ = false;
     int64_t penTw_ = 0;
     int64_t cellStartTw_ = 0;
     std::string cell_;
-    bool hasRun_ = false;
-    CharStyle runStyle_;
-    std::string run_;
+    bool spacePending_ = false;
+    CharStyle spaceStyle_;
 };
 
 // --keep-lines: every line a paragraph of its own, blank lines included.
@@ -357,28 +354,6 @@ void HtmlWriter::CloseRun(Out &out, const CharStyle &style) const {
         out += "</span>";
 }
 
-void HtmlWriter::RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const {
-    OpenRun(out, style);
-    out += innerHtml;
-    CloseRun(out, style);
-}
-
-void HtmlWriter::FlushRun() {
-    if (hasRun_)
-        RenderRun(cell_, runStyle_, run_);
-    hasRun_ = false;
-    run_.clear();
-}
-
-// Adjacent pieces of one character style share one set of elements.
-void HtmlWriter::AddToRun(const CharStyle &style, std::string_view html) {
-    if (hasRun_ && runStyle_ != style)
-        FlushRun();
-    hasRun_ = true;
-    runStyle_ = style;
-    run_ += html;
-}
-
 // A line that continues its paragraph (after a kept break) takes no
 // first-line indent; a row set with tabs does not wrap.
 void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
@@ -479,13 +454,12 @@ void HtmlWriter::WriteItems(const Line &line) {
 // own fixed-pitch columns from the first-line indent.
 template <typename Out>
 void HtmlWriter::WriteRuns(Out &target, const Line &line) {
-    bool open = hasRun_; // a run begun before the line (the space that joins it)
-    CharStyle style = runStyle_;
+    bool open = spacePending_; // a run begun before the line (the space that joins it)
+    CharStyle style = spaceStyle_;
     if (open) {
         OpenRun(target, style);
-        target += run_;
-        run_.clear();
-        hasRun_ = false;
+        target += ' ';
+        spacePending_ = false;
     }
     for (const LineItem &item : line) {
         if (item.kind == ItemKind::kTab) {
@@ -556,7 +530,10 @@ void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
         OpenLine(line, false);
         break;
     case LineJoin::kSpace:
-        AddToRun(line.empty() ? runStyle_ : line.items[0].style, " ");
+        // An empty line keeps the style of the space before.
+        if (!line.empty())
+            spaceStyle_ = line.items[0].style;
+        spacePending_ = true;
         break;
     case LineJoin::kDirect:
     case LineJoin::kPart:
