@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -230,7 +231,7 @@ private:
     OutputBuffer out_;
     std::string inputName_;
     std::string title_;
-    std::vector<FontEntry> fonts_;
+    std::set<int32_t> fontNumbers_; // the font table's, each with its class
 
     // The open tab block: its alignment ("" when none) and its first line's stops.
     std::string blockAlignment_;
@@ -273,7 +274,6 @@ private:
 };
 
 void HtmlWriter::Head(const DocumentHead &head) {
-    fonts_ = head.fonts;
     // The input's own name, not the folders it was found in.
     std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
     std::string title = !title_.empty()                        ? NameAsText(title_)
@@ -292,9 +292,10 @@ void HtmlWriter::Head(const DocumentHead &head) {
     // One class per font number; a number listed twice keeps its first name,
     // as the lookup of a run's font does.
     std::map<int32_t, const FontEntry *> fonts;
-    for (const FontEntry &font : fonts_)
+    for (const FontEntry &font : head.fonts)
         fonts.emplace(font.number, &font);
     for (const auto &[number, font] : fonts) {
+        fontNumbers_.insert(number);
         out_ << ".f" << number << " { font-family: ";
         if (!font->name.empty() && !IsQualityName(font->name))
             out_ << CssString(font->name) << ", ";
@@ -321,14 +322,14 @@ const struct {
 // A run is a span with the font's class and the size, around the
 // attributes' elements; either may be missing.
 bool HtmlWriter::RunHasSpan(const CharStyle &style) const {
-    return style.halfPoints > 0 || FindFont(fonts_, style.font) != nullptr;
+    return style.halfPoints > 0 || fontNumbers_.count(style.font) != 0;
 }
 
 template <typename Out>
 void HtmlWriter::OpenRun(Out &out, const CharStyle &style) const {
     if (RunHasSpan(style)) {
         out += "<span";
-        if (FindFont(fonts_, style.font) != nullptr) {
+        if (fontNumbers_.count(style.font) != 0) {
             out += " class=\"f";
             out += std::to_string(style.font);
             out += '"';
