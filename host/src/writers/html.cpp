@@ -18,11 +18,6 @@ namespace swhost {
 
 namespace {
 
-// The fixed-pitch column of the document's own layout: tabs are placed by
-// counting characters in columns of this width, as the filter does.
-constexpr int64_t kColumnTw = 144;
-constexpr int32_t kSingleSpacingTw = 240;
-
 // A value in hundredths as a CSS number: "36", "36.5", "0.05", "-7.2".
 std::string Decimal(int64_t hundredths) {
     std::string out;

@@ -30,9 +30,6 @@ constexpr Wrapper kWrappers[] = {
     {SW_ATTR_ITALIC, "Emph"},             {SW_ATTR_SUPERSCRIPT, "Superscript"},
     {SW_ATTR_SUBSCRIPT, "Subscript"},
 };
-constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_BOLD) |
-                                AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
-                                AttributeBit(SW_ATTR_SUBSCRIPT);
 
 // One inline element of a run.
 struct Inline {
