@@ -419,10 +419,6 @@ void HtmlWriter::CloseLine() {
     lineOpen_ = false;
 }
 
-// Text between tabs goes in cells that reach from one stop to the next, so
-// the text after a tab starts at its stop whatever the browser's font makes
-// of the text before it. Which stop a tab reaches is counted in the
-// document's own fixed-pitch columns from the first-line indent.
 void HtmlWriter::WriteItems(const Line &line) {
     // A whole line without tabs puts nothing in a cell: its runs go to the
     // page as they come.
@@ -443,11 +439,11 @@ void HtmlWriter::WriteItems(const Line &line) {
 }
 
 // The line's runs, each opened where its style begins and closed where it
-// ends, into the page or into the cell that waits for its tab. The text
-// between tabs goes in cells that reach from one stop to the next, so the
-// text after a tab starts at its stop whatever the browser's font makes of
-// the text before it; which stop a tab reaches is counted in the document's
-// own fixed-pitch columns from the first-line indent.
+// ends, into the page or into the cell that waits for its tab. Text between
+// tabs goes in cells that reach from one stop to the next, so the text after
+// a tab starts at its stop whatever the browser's font makes of the text
+// before it. Which stop a tab reaches is counted in the document's own
+// fixed-pitch columns from the first-line indent.
 template <typename Out>
 void HtmlWriter::WriteRuns(Out &target, const Line &line) {
     bool open = spacePending_; // a run begun before the line (the space that joins it)

@@ -51,8 +51,6 @@ size_t CodePoints(std::string_view utf8) {
 
 namespace {
 
-// Appends `text` as the inside of a JSON string to `out` (a std::string or
-// an OutputBuffer), a run of plain bytes at a time.
 // What a byte of a JSON string needs: nothing, an escape, or a look at the
 // UTF-8 sequence it starts.
 enum JsonByte : uint8_t { kJsonPlain, kJsonEscape, kJsonHigh };
