@@ -251,6 +251,8 @@ std::string DocxWriter::FontTable() const {
     std::set<std::string> fixed = {kFixedPitchFace};
     std::set<std::string> proportional;
     for (const FontEntry &font : fonts_) {
+        // The face alone decides its set (it is the font's name, or the fixed
+        // face), so no face is in both.
         const std::string face = FaceName(&font);
         (IsFixedPitchName(font.name) || face == kFixedPitchFace ? fixed : proportional).insert(face);
     }
@@ -261,9 +263,8 @@ std::string DocxWriter::FontTable() const {
     for (const std::string &face : fixed)
         table += "<w:font w:name=\"" + XmlAttribute(face) + "\"><w:family w:val=\"modern\"/><w:pitch w:val=\"fixed\"/></w:font>";
     for (const std::string &face : proportional)
-        if (fixed.count(face) == 0)
-            table += "<w:font w:name=\"" + XmlAttribute(face) +
-                     "\"><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>";
+        table += "<w:font w:name=\"" + XmlAttribute(face) +
+                 "\"><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>";
     table += "</w:fonts>";
     return table;
 }
