@@ -173,12 +173,12 @@ void DocxWriter::AppendText(std::string_view text) {
 }
 
 void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
-    if (join == LineJoin::kLineBreak) {
+    if (join == LineJoin::kLineBreak || join == LineJoin::kSpace) {
         OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);
-        document_ += "<w:br/>";
-    } else if (join == LineJoin::kSpace) {
-        OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);
-        AppendText(" ");
+        if (join == LineJoin::kLineBreak)
+            document_ += "<w:br/>";
+        else
+            AppendText(" ");
     }
     for (const LineItem &item : line) {
         switch (item.kind) {
