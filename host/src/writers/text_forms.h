@@ -1,5 +1,5 @@
 // What the writers share: the document's own units, the attributes the
-// markup outputs show, UTF-8 and JSON strings.
+// markup outputs show, UTF-8, JSON and XML strings.
 #ifndef SWHOST_TEXT_FORMS_H
 #define SWHOST_TEXT_FORMS_H
 
@@ -47,9 +47,12 @@ size_t CodePoints(std::string_view utf8);
 // backslash, control characters as \u00XX, a byte that is not part of
 // well-formed UTF-8 as U+FFFD (file names need not be UTF-8), every other
 // byte as it is.
-void AppendJsonString(std::string &out, std::string_view text);
 std::string JsonString(std::string_view text);
 void WriteJsonString(OutputBuffer &out, std::string_view text);
+
+// Text escaped for XML: '&', '<', '>' and, in attribute values, '"'.
+void AppendXml(std::string &out, std::string_view text);
+std::string XmlAttribute(std::string_view text);
 
 } // namespace swhost
 
