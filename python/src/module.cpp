@@ -146,10 +146,11 @@ struct OpenSource {
 Failure Admit(const Source &source, OpenSource &input, bool anyFile, swhost::Identification *identification,
               std::vector<std::string> *warnings) {
     *identification = input.Identify(source);
-    if (identification->verdict == swhost::Verdict::kNotDocument && !anyFile)
-        return {"NotDocumentError", source.path, identification->Describe()};
-    if (identification->verdict == swhost::Verdict::kDamaged)
-        warnings->push_back(identification->Describe());
+    swhost::Admission admission = swhost::AdmitInput(*identification, anyFile);
+    if (admission.refused)
+        return {"NotDocumentError", source.path, std::move(admission.message)};
+    if (!admission.message.empty())
+        warnings->push_back(std::move(admission.message));
     if (std::string unread = swhost::UnreadWarning(input.facts); !unread.empty())
         warnings->push_back(std::move(unread));
     return {};

@@ -261,14 +261,14 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         // An interrupt ends a copy of standard input early: that is no document.
         if (gInterrupted.load())
             return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
-        const swhost::Identification &identification = *options.identification;
-        if (identification.verdict == swhost::Verdict::kNotDocument && !line.anyFile) {
-            swconv::Tell(swconv::Diagnostic(name, identification.Describe() + " (--any-file converts it anyway)"));
+        const swhost::Admission admission = swhost::AdmitInput(*options.identification, line.anyFile);
+        if (admission.refused) {
+            swconv::Tell(swconv::Diagnostic(name, admission.message + " (--any-file converts it anyway)"));
             tally.Add(swconv::kExitNotDocument);
             continue;
         }
-        if (identification.verdict == swhost::Verdict::kDamaged)
-            swconv::Tell(swconv::Diagnostic(name, identification.Describe()));
+        if (!admission.message.empty())
+            swconv::Tell(swconv::Diagnostic(name, admission.message));
         swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, options, drive, *out);
         if (result.status == swhost::DriveStatus::kCancelled)
             return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": " + result.error);
