@@ -55,6 +55,14 @@ DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, Output
     return result;
 }
 
+Admission AdmitInput(const Identification &identification, bool anyFile) {
+    if (identification.verdict == Verdict::kNotDocument && !anyFile)
+        return {true, identification.Describe()};
+    if (identification.verdict == Verdict::kDamaged)
+        return {false, identification.Describe()};
+    return {};
+}
+
 std::string IdentificationJson(std::string_view input, const Identification &identification) {
     std::string object = "{\"input\":" + JsonString(input) + ",\"size\":" + std::to_string(identification.size) +
                          ",\"verdict\":\"" + VerdictName(identification.verdict) + "\",\"reasons\":[";

@@ -132,12 +132,8 @@ struct OpenSource {
     swhost::Identification Identify(const Source &source) {
         return file ? swhost::IdentifyInput(*file) : swhost::IdentifyBytes(source.bytes.data(), source.bytes.size());
     }
-    void Digest(const Source &source) {
-        if (file) {
-            swhost::DigestInput(*file);
-            facts = file->facts;
-            return;
-        }
+    // The digest of bytes in memory; ConvertInput computes a file's.
+    void DigestBytes(const Source &source) {
         swhost::Sha256 digest;
         digest.Update(source.bytes.data(), source.bytes.size());
         facts.sha256 = digest.Hex();
@@ -150,10 +146,11 @@ struct OpenSource {
 Failure Admit(const Source &source, OpenSource &input, bool anyFile, swhost::Identification *identification,
               std::vector<std::string> *warnings) {
     *identification = input.Identify(source);
-    if (identification->verdict == swhost::Verdict::kNotDocument && !anyFile)
-        return {"NotDocumentError", source.path, identification->Describe()};
-    if (identification->verdict == swhost::Verdict::kDamaged)
-        warnings->push_back(identification->Describe());
+    swhost::Admission admission = swhost::AdmitInput(*identification, anyFile);
+    if (admission.refused)
+        return {"NotDocumentError", source.path, std::move(admission.message)};
+    if (!admission.message.empty())
+        warnings->push_back(std::move(admission.message));
     if (std::string unread = swhost::UnreadWarning(input.facts); !unread.empty())
         warnings->push_back(std::move(unread));
     return {};
@@ -179,12 +176,20 @@ Converted Convert(const Filter &filter, const Source &source, const std::string 
             failure = Admit(source, input, anyFile, &identification, &warnings);
             if (!failure) {
                 options.identification = std::move(identification);
-                if (swhost::FormatInfo(format).showsDigest)
-                    input.Digest(source);
-                options.input = input.facts;
                 std::ostringstream out;
-                swhost::DriveResult result =
-                    swhost::ConvertFile(filter.library(), input.hostFile(), format, options, drive, out);
+                swhost::DriveResult result;
+                if (input.file) {
+                    // As swconv converts a file: the read bound from its size, and a
+                    // failure when it changes while it is read.
+                    result = swhost::ConvertInput(filter.library(), *input.file, format, options, drive, out);
+                } else {
+                    if (swhost::FormatInfo(format).showsDigest)
+                        input.DigestBytes(source);
+                    options.input = input.facts;
+                    swhost::DriveOptions sized = drive;
+                    sized.inputBytes = source.bytes.size();
+                    result = swhost::ConvertFile(filter.library(), input.hostFile(), format, options, sized, out);
+                }
                 if (!result.ok())
                     failure = {"ConversionError", source.path, result.error};
                 else

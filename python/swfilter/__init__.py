@@ -145,8 +145,9 @@ def convert(source: Source, to: str = "html", encoding: str = "cp437", *,
     NotDocumentError unless ``any_file`` is true (then it converts as the
     filter reads any bytes); a damaged document converts, with a
     DocumentWarning for each finding. Raises InputError when the file cannot
-    be read, ConversionError when the filter does not end the document,
-    ValueError for an unknown format or encoding.
+    be read, ConversionError when the filter does not end the document or
+    the file changes while it is read, ValueError for an unknown format or
+    encoding.
     """
     if _is_bytes(source):
         data, findings = _swfilter.convert_bytes(_loaded_filter(), bytes(source), name, to, encoding, expand_tabs,

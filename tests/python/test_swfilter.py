@@ -276,6 +276,42 @@ except swfilter.FilterLoadError as error:
 """)
         self.assertIn("/nonexistent/libswfilter.so.0", result.stdout)
 
+    def test_a_file_is_bounded_and_checked_as_swconv_reads_it(self):
+        # The read bound grows with the input's size, and a file cut while the
+        # filter reads it (during the script's pause) fails: swconv's reasons.
+        scripted = os.path.join(BIN, "libswtest_scripted_filter.so")
+        runaway = "OutChar 65\nforever\n"
+        bound = f"the filter did not end the document within {10_000_000 + 4 * len(runaway)} VwStreamRead calls"
+        cases = [
+            ("a file that never ends", runaway, "path", bound),
+            ("bytes that never end", runaway, "bytes", bound),
+            ("a file cut while read", "OutChar 65\npause 600\nOutBreak 1 0\n", "cut",
+             "it changed while it was read (its size or modification time): the conversion is not kept"),
+        ]
+        for label, script, how, reason in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as directory:
+                path = os.path.join(directory, "doc.script")
+                with open(path, "w") as file:
+                    file.write(script)
+                result = self.run_with_filter(scripted, f"""
+import threading, swfilter
+path, how = {path!r}, {how!r}
+if how == "cut":
+    threading.Timer(0.2, lambda: open(path, "wb").close()).start()
+try:
+    if how == "bytes":
+        swfilter.convert(open(path, "rb").read(), "text", any_file=True, name=path)
+    else:
+        swfilter.convert(path, "text", any_file=True)
+except swfilter.ConversionError as error:
+    print(error.path, error.reason)
+""")
+                self.assertEqual(result.stdout, f"{path} {reason}\n", result.stderr)
+                if how == "path":
+                    swconv_run = subprocess.run([SWCONV, "--library", scripted, "--any-file", path],
+                                                capture_output=True, text=True)
+                    self.assertEqual(swconv_run.stderr, f"swconv: {path}: {reason}\n")
+
 
 class ThreadsTest(unittest.TestCase):
     def test_threads_convert_at_once_with_the_serial_results(self):

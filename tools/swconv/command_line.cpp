@@ -398,16 +398,14 @@ bool Check(const CommandLine &line, std::string *error) {
         return false;
     }
     if (!batch) {
-        const std::pair<const char *, bool> batchOnly[] = {
+        const char *batchOnly = FirstGiven({
             {"--recursive", line.recursive},   {"--files-from", !line.filesFrom.empty()},
             {"--report", !line.report.empty()}, {"--skip-existing", line.skipExisting},
             {"--force", line.force},           {"--jobs", line.jobs != 0},
-        };
-        for (const auto &[option, given] : batchOnly) {
-            if (given) {
-                *error = std::string(option) + " needs -O DIR";
-                return false;
-            }
+        });
+        if (batchOnly != nullptr) {
+            *error = std::string(batchOnly) + " needs -O DIR";
+            return false;
         }
         bool concatenates = line.format == swhost::OutputFormat::kText ||
                             line.format == swhost::OutputFormat::kMarkdown ||

@@ -213,16 +213,16 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     std::vector<std::string> inputs = line.inputs;
     if (inputs.empty())
         inputs.push_back("-");
-    const std::string outputName = line.output.empty() || line.output == "-" ? "standard output" : line.output;
+    const bool toStandardOutput = line.output.empty() || line.output == "-";
+    const std::string outputName = toStandardOutput ? "standard output" : line.output;
 #ifdef _WIN32
-    if (!line.output.empty() && line.output != "-")
+    if (!toStandardOutput)
         return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
     std::ostream *out = &std::cout;
 #else
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
     // A zip package is binary: it goes to a file or a pipe, never to a terminal.
-    const bool toStandardOutput = line.output.empty() || line.output == "-";
     if (toStandardOutput && swhost::FormatInfo(line.format).isPackage && isatty(STDOUT_FILENO))
         return Fail(swconv::kExitUsage, std::string("the ") + swhost::FormatInfo(line.format).name +
                                             " output is a zip package; name a file with -o or redirect standard "
@@ -261,14 +261,14 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         // An interrupt ends a copy of standard input early: that is no document.
         if (gInterrupted.load())
             return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
-        const swhost::Identification &identification = *options.identification;
-        if (identification.verdict == swhost::Verdict::kNotDocument && !line.anyFile) {
-            swconv::Tell(swconv::Diagnostic(name, identification.Describe() + " (--any-file converts it anyway)"));
+        const swhost::Admission admission = swhost::AdmitInput(*options.identification, line.anyFile);
+        if (admission.refused) {
+            swconv::Tell(swconv::Diagnostic(name, admission.message + " (--any-file converts it anyway)"));
             tally.Add(swconv::kExitNotDocument);
             continue;
         }
-        if (identification.verdict == swhost::Verdict::kDamaged)
-            swconv::Tell(swconv::Diagnostic(name, identification.Describe()));
+        if (!admission.message.empty())
+            swconv::Tell(swconv::Diagnostic(name, admission.message));
         swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, options, drive, *out);
         if (result.status == swhost::DriveStatus::kCancelled)
             return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": " + result.error);

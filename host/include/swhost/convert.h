@@ -46,6 +46,16 @@ DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputForma
 DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
                          const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out);
 
+// Whether an identified input is converted, as swconv, the batch and the
+// Python package all decide: a non-document is refused unless `anyFile`; a
+// damaged document converts with a warning. `message` is the refusal or
+// the warning (the identification's Describe()), empty for neither.
+struct Admission {
+    bool refused = false;
+    std::string message;
+};
+Admission AdmitInput(const Identification &identification, bool anyFile);
+
 // One JSON object on one line, for tools that list what their inputs are:
 // {"input":NAME,"size":N,"verdict":"damaged","reasons":[{"offset":N,"reason":TEXT}]}
 std::string IdentificationJson(std::string_view input, const Identification &identification);

@@ -69,13 +69,14 @@ Converted ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder
         }
         Identification identification = IdentifyInput(input);
         outcome.verdict = identification.verdict;
-        if (identification.verdict == Verdict::kNotDocument && !options.anyFile) {
+        Admission admission = AdmitInput(identification, options.anyFile);
+        if (admission.refused) {
             outcome.status = ItemStatus::kNotDocument;
-            outcome.reason = identification.Describe();
+            outcome.reason = std::move(admission.message);
             return converted;
         }
-        if (identification.verdict == Verdict::kDamaged)
-            outcome.warnings.push_back(identification.Describe());
+        if (!admission.message.empty())
+            outcome.warnings.push_back(std::move(admission.message));
         OutputOptions output_options = options.output;
         output_options.identification = std::move(identification);
         std::unique_ptr<PendingOutput> output = folder.Create(item.output);

@@ -10,6 +10,7 @@
 #include "zip_package.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ private:
     std::ostream &out_;
     std::string title_;
     std::vector<FontEntry> fonts_;
+    // The <w:rFonts> of each font number (the first entry of a number listed
+    // twice), and of text in a font the table lacks.
+    std::map<int32_t, std::string> runFonts_;
+    std::string defaultRunFonts_;
     std::string document_; // the document part not yet spooled
     std::FILE *spool_;
     bool spoolFailed_ = false;
@@ -85,8 +90,16 @@ private:
     CharStyle runStyle_;
 };
 
+std::string RunFonts(const FontEntry *font) {
+    const std::string face = XmlAttribute(FaceName(font));
+    return "<w:rFonts w:ascii=\"" + face + "\" w:hAnsi=\"" + face + "\" w:cs=\"" + face + "\"/>";
+}
+
 void DocxWriter::Head(const DocumentHead &head) {
     fonts_ = head.fonts;
+    for (const FontEntry &font : fonts_)
+        runFonts_.emplace(font.number, RunFonts(&font)); // the first of a number stays
+    defaultRunFonts_ = RunFonts(nullptr);
     document_ = kXmlDeclaration;
     document_ += "<w:document xmlns:w=\"";
     document_ += kMainNamespace;
@@ -119,8 +132,9 @@ void DocxWriter::BeginParagraph(const Line &first) {
 }
 
 void DocxWriter::AppendRunProperties(const CharStyle &style) {
-    const std::string face = XmlAttribute(FaceName(FindFont(fonts_, style.font)));
-    document_ += "<w:rPr><w:rFonts w:ascii=\"" + face + "\" w:hAnsi=\"" + face + "\" w:cs=\"" + face + "\"/>";
+    const auto font = runFonts_.find(style.font);
+    document_ += "<w:rPr>";
+    document_ += font != runFonts_.end() ? font->second : defaultRunFonts_;
     if (style.Has(SW_ATTR_BOLD))
         document_ += "<w:b/>";
     if (style.Has(SW_ATTR_ITALIC))
@@ -159,12 +173,12 @@ void DocxWriter::AppendText(std::string_view text) {
 }
 
 void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
-    if (join == LineJoin::kLineBreak) {
+    if (join == LineJoin::kLineBreak || join == LineJoin::kSpace) {
         OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);
-        document_ += "<w:br/>";
-    } else if (join == LineJoin::kSpace) {
-        OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);
-        AppendText(" ");
+        if (join == LineJoin::kLineBreak)
+            document_ += "<w:br/>";
+        else
+            AppendText(" ");
     }
     for (const LineItem &item : line) {
         switch (item.kind) {
@@ -237,6 +251,8 @@ std::string DocxWriter::FontTable() const {
     std::set<std::string> fixed = {kFixedPitchFace};
     std::set<std::string> proportional;
     for (const FontEntry &font : fonts_) {
+        // The face alone decides its set (it is the font's name, or the fixed
+        // face), so no face is in both.
         const std::string face = FaceName(&font);
         (IsFixedPitchName(font.name) || face == kFixedPitchFace ? fixed : proportional).insert(face);
     }
@@ -247,9 +263,8 @@ std::string DocxWriter::FontTable() const {
     for (const std::string &face : fixed)
         table += "<w:font w:name=\"" + XmlAttribute(face) + "\"><w:family w:val=\"modern\"/><w:pitch w:val=\"fixed\"/></w:font>";
     for (const std::string &face : proportional)
-        if (fixed.count(face) == 0)
-            table += "<w:font w:name=\"" + XmlAttribute(face) +
-                     "\"><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>";
+        table += "<w:font w:name=\"" + XmlAttribute(face) +
+                 "\"><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>";
     table += "</w:fonts>";
     return table;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,6 @@
 namespace swhost {
 
 namespace {
-
-// The fixed-pitch column of the document's own layout: tabs are placed by
-// counting characters in columns of this width, as the filter does.
-constexpr int64_t kColumnTw = 144;
-constexpr int32_t kSingleSpacingTw = 240;
 
 // A value in hundredths as a CSS number: "36", "36.5", "0.05", "-7.2".
 std::string Decimal(int64_t hundredths) {
@@ -223,31 +219,28 @@ private:
     void OpenRun(Out &out, const CharStyle &style) const;
     template <typename Out>
     void CloseRun(Out &out, const CharStyle &style) const;
-    void RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const;
     template <typename Out>
     void WriteRuns(Out &target, const Line &line);
-    void AddToRun(const CharStyle &style, std::string_view html);
-    void FlushRun();
     void CloseBlock();
 
     OutputBuffer out_;
     std::string inputName_;
     std::string title_;
-    std::vector<FontEntry> fonts_;
+    std::set<int32_t> fontNumbers_; // the font table's, each with its class
 
     // The open tab block: its alignment ("" when none) and its first line's stops.
     std::string blockAlignment_;
     std::vector<TabStop> blockStops_;
 
     // The line being written: where the pen and the open cell stand, the
-    // cell's markup and the run of one character style within it.
+    // cell's markup, and the space that joins the next line, which opens
+    // that line's first run in the style of its first item.
     bool lineOpen_ = false;
     int64_t penTw_ = 0;
     int64_t cellStartTw_ = 0;
     std::string cell_;
-    bool hasRun_ = false;
-    CharStyle runStyle_;
-    std::string run_;
+    bool spacePending_ = false;
+    CharStyle spaceStyle_;
 };
 
 // --keep-lines: every line a paragraph of its own, blank lines included.
@@ -276,7 +269,6 @@ private:
 };
 
 void HtmlWriter::Head(const DocumentHead &head) {
-    fonts_ = head.fonts;
     // The input's own name, not the folders it was found in.
     std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
     std::string title = !title_.empty()                        ? NameAsText(title_)
@@ -295,9 +287,10 @@ void HtmlWriter::Head(const DocumentHead &head) {
     // One class per font number; a number listed twice keeps its first name,
     // as the lookup of a run's font does.
     std::map<int32_t, const FontEntry *> fonts;
-    for (const FontEntry &font : fonts_)
+    for (const FontEntry &font : head.fonts)
         fonts.emplace(font.number, &font);
     for (const auto &[number, font] : fonts) {
+        fontNumbers_.insert(number);
         out_ << ".f" << number << " { font-family: ";
         if (!font->name.empty() && !IsQualityName(font->name))
             out_ << CssString(font->name) << ", ";
@@ -324,14 +317,14 @@ const struct {
 // A run is a span with the font's class and the size, around the
 // attributes' elements; either may be missing.
 bool HtmlWriter::RunHasSpan(const CharStyle &style) const {
-    return style.halfPoints > 0 || FindFont(fonts_, style.font) != nullptr;
+    return style.halfPoints > 0 || fontNumbers_.count(style.font) != 0;
 }
 
 template <typename Out>
 void HtmlWriter::OpenRun(Out &out, const CharStyle &style) const {
     if (RunHasSpan(style)) {
         out += "<span";
-        if (FindFont(fonts_, style.font) != nullptr) {
+        if (fontNumbers_.count(style.font) != 0) {
             out += " class=\"f";
             out += std::to_string(style.font);
             out += '"';
@@ -355,28 +348,6 @@ void HtmlWriter::CloseRun(Out &out, const CharStyle &style) const {
             out += kAttributeElements[i].close;
     if (RunHasSpan(style))
         out += "</span>";
-}
-
-void HtmlWriter::RenderRun(std::string &out, const CharStyle &style, const std::string &innerHtml) const {
-    OpenRun(out, style);
-    out += innerHtml;
-    CloseRun(out, style);
-}
-
-void HtmlWriter::FlushRun() {
-    if (hasRun_)
-        RenderRun(cell_, runStyle_, run_);
-    hasRun_ = false;
-    run_.clear();
-}
-
-// Adjacent pieces of one character style share one set of elements.
-void HtmlWriter::AddToRun(const CharStyle &style, std::string_view html) {
-    if (hasRun_ && runStyle_ != style)
-        FlushRun();
-    hasRun_ = true;
-    runStyle_ = style;
-    run_ += html;
 }
 
 // A line that continues its paragraph (after a kept break) takes no
@@ -448,10 +419,6 @@ void HtmlWriter::CloseLine() {
     lineOpen_ = false;
 }
 
-// Text between tabs goes in cells that reach from one stop to the next, so
-// the text after a tab starts at its stop whatever the browser's font makes
-// of the text before it. Which stop a tab reaches is counted in the
-// document's own fixed-pitch columns from the first-line indent.
 void HtmlWriter::WriteItems(const Line &line) {
     // A whole line without tabs puts nothing in a cell: its runs go to the
     // page as they come.
@@ -472,20 +439,19 @@ void HtmlWriter::WriteItems(const Line &line) {
 }
 
 // The line's runs, each opened where its style begins and closed where it
-// ends, into the page or into the cell that waits for its tab. The text
-// between tabs goes in cells that reach from one stop to the next, so the
-// text after a tab starts at its stop whatever the browser's font makes of
-// the text before it; which stop a tab reaches is counted in the document's
-// own fixed-pitch columns from the first-line indent.
+// ends, into the page or into the cell that waits for its tab. Text between
+// tabs goes in cells that reach from one stop to the next, so the text after
+// a tab starts at its stop whatever the browser's font makes of the text
+// before it. Which stop a tab reaches is counted in the document's own
+// fixed-pitch columns from the first-line indent.
 template <typename Out>
 void HtmlWriter::WriteRuns(Out &target, const Line &line) {
-    bool open = hasRun_; // a run begun before the line (the space that joins it)
-    CharStyle style = runStyle_;
+    bool open = spacePending_; // a run begun before the line (the space that joins it)
+    CharStyle style = spaceStyle_;
     if (open) {
         OpenRun(target, style);
-        target += run_;
-        run_.clear();
-        hasRun_ = false;
+        target += ' ';
+        spacePending_ = false;
     }
     for (const LineItem &item : line) {
         if (item.kind == ItemKind::kTab) {
@@ -556,7 +522,10 @@ void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
         OpenLine(line, false);
         break;
     case LineJoin::kSpace:
-        AddToRun(line.empty() ? runStyle_ : line.items[0].style, " ");
+        // An empty line keeps the style of the space before.
+        if (!line.empty())
+            spaceStyle_ = line.items[0].style;
+        spacePending_ = true;
         break;
     case LineJoin::kDirect:
     case LineJoin::kPart:

@@ -14,11 +14,6 @@ namespace swhost {
 
 namespace {
 
-// The attributes Markdown shows; any other code is left out.
-constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_BOLD) |
-                                AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
-                                AttributeBit(SW_ATTR_SUBSCRIPT);
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Characters that make inline markup wherever they stand: code spans,

@@ -30,9 +30,6 @@ constexpr Wrapper kWrappers[] = {
     {SW_ATTR_ITALIC, "Emph"},             {SW_ATTR_SUPERSCRIPT, "Superscript"},
     {SW_ATTR_SUBSCRIPT, "Subscript"},
 };
-constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_BOLD) |
-                                AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
-                                AttributeBit(SW_ATTR_SUBSCRIPT);
 
 // One inline element of a run.
 struct Inline {
@@ -74,33 +71,29 @@ private:
 };
 
 // Words as Str, every space as a Space of its own, so that the writers for
-// word processors keep runs of spaces.
-void AppendWords(std::vector<Inline> &inlines, std::string_view text) {
+// word processors keep runs of spaces; each element goes to `take`.
+template <typename Take>
+void SplitWords(std::string_view text, Take take) {
     size_t start = 0;
     for (size_t at = 0; at <= text.size(); ++at) {
         if (at == text.size() || text[at] == ' ') {
             if (at > start)
-                inlines.push_back({Inline::kStr, text.substr(start, at - start), 0});
+                take(Inline{Inline::kStr, text.substr(start, at - start), 0});
             if (at < text.size())
-                inlines.push_back({Inline::kSpace, {}, 0});
+                take(Inline{Inline::kSpace, {}, 0});
             start = at + 1;
         }
     }
 }
 
+void AppendWords(std::vector<Inline> &inlines, std::string_view text) {
+    SplitWords(text, [&](const Inline &element) { inlines.push_back(element); });
+}
+
 // The same, written as they come: for a run with no attributes, whose
 // elements need no gathering.
 void PandocWriter::WriteWords(std::string_view text) {
-    size_t start = 0;
-    for (size_t at = 0; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == ' ') {
-            if (at > start)
-                WriteInline({Inline::kStr, text.substr(start, at - start), 0});
-            if (at < text.size())
-                WriteInline({Inline::kSpace, {}, 0});
-            start = at + 1;
-        }
-    }
+    SplitWords(text, [this](const Inline &element) { WriteInline(element); });
 }
 
 void PandocWriter::WriteInline(const Inline &element) {

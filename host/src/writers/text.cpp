@@ -8,14 +8,14 @@ namespace swhost {
 
 namespace {
 
-// A text column is 144 twips; the first stop beyond `column` gives the
+// A text column is kColumnTw; the first stop beyond `column` gives the
 // spaces, and with no stop beyond it a tab is one space.
 size_t SpacesToNextStop(const std::vector<TabStop> &stops, size_t column) {
     size_t next = 0;
     for (const TabStop &stop : stops) {
         if (stop.positionTw <= 0)
             continue;
-        size_t stopColumn = static_cast<size_t>(stop.positionTw) / 144;
+        size_t stopColumn = static_cast<size_t>(stop.positionTw) / kColumnTw;
         if (stopColumn > column && (next == 0 || stopColumn < next))
             next = stopColumn;
     }

@@ -51,8 +51,6 @@ size_t CodePoints(std::string_view utf8) {
 
 namespace {
 
-// Appends `text` as the inside of a JSON string to `out` (a std::string or
-// an OutputBuffer), a run of plain bytes at a time.
 // What a byte of a JSON string needs: nothing, an escape, or a look at the
 // UTF-8 sequence it starts.
 enum JsonByte : uint8_t { kJsonPlain, kJsonEscape, kJsonHigh };
@@ -105,15 +103,10 @@ void AppendJsonInside(Out &out, std::string_view text) {
 
 } // namespace
 
-void AppendJsonString(std::string &out, std::string_view text) {
-    out += '"';
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
     AppendJsonInside(out, text);
     out += '"';
-}
-
-std::string JsonString(std::string_view text) {
-    std::string out;
-    AppendJsonString(out, text);
     return out;
 }
 
@@ -121,6 +114,39 @@ void WriteJsonString(OutputBuffer &out, std::string_view text) {
     out.Put('"');
     AppendJsonInside(out, text);
     out.Put('"');
+}
+
+void AppendXml(std::string &out, std::string_view text) {
+    size_t run = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char *entity = nullptr;
+        switch (text[at]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.data() + run, at - run);
+        out += entity;
+        run = at + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+std::string XmlAttribute(std::string_view text) {
+    std::string out;
+    AppendXml(out, text);
+    return out;
 }
 
 bool IsQualityName(std::string_view name) { return name == "standard" || name == "draft" || name == "quality"; }

@@ -1,4 +1,5 @@
-// What the writers share: UTF-8 and JSON strings.
+// What the writers share: the document's own units, the attributes the
+// markup outputs show, UTF-8, JSON and XML strings.
 #ifndef SWHOST_TEXT_FORMS_H
 #define SWHOST_TEXT_FORMS_H
 
@@ -15,6 +16,17 @@
 namespace swhost {
 
 class OutputBuffer;
+
+// The fixed-pitch column of the document's own layout: tabs are placed by
+// counting characters in columns of this width, as the filter does.
+constexpr int64_t kColumnTw = 144;
+// The line spacing of single-spaced text.
+constexpr int32_t kSingleSpacingTw = 240;
+
+// The attributes markdown and pandoc show; any other code is left out.
+constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(SW_ATTR_BOLD) |
+                                AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
+                                AttributeBit(SW_ATTR_SUBSCRIPT);
 
 // The printer's own faces, which the font table names only by quality
 // ("standard", "draft", "quality"), and the names that say fixed pitch
@@ -35,9 +47,12 @@ size_t CodePoints(std::string_view utf8);
 // backslash, control characters as \u00XX, a byte that is not part of
 // well-formed UTF-8 as U+FFFD (file names need not be UTF-8), every other
 // byte as it is.
-void AppendJsonString(std::string &out, std::string_view text);
 std::string JsonString(std::string_view text);
 void WriteJsonString(OutputBuffer &out, std::string_view text);
+
+// Text escaped for XML: '&', '<', '>' and, in attribute values, '"'.
+void AppendXml(std::string &out, std::string_view text);
+std::string XmlAttribute(std::string_view text);
 
 } // namespace swhost
 

@@ -20,7 +20,6 @@ constexpr int32_t kPageHeightTw = 15840;
 constexpr int32_t kPageMarginTw = 720;
 // Text with no font or size of its own: the printer's 10-pitch face.
 constexpr int32_t kDefaultHalfPoints = 20;
-constexpr int32_t kSingleSpacingTw = 240;
 extern const char *const kFixedPitchFace;
 
 // The face a word processor is asked for: the table's name, or the

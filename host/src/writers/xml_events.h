@@ -3,7 +3,7 @@
 #ifndef SWHOST_XML_EVENTS_H
 #define SWHOST_XML_EVENTS_H
 
-#include "zip_package.h"
+#include "text_forms.h"
 
 #include <librevenge/librevenge.h>
 

@@ -90,37 +90,4 @@ void ZipPackage::WriteTo(std::ostream &out) {
     zip_source_close(archive.get());
 }
 
-void AppendXml(std::string &out, std::string_view text) {
-    size_t run = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const char *entity = nullptr;
-        switch (text[at]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.data() + run, at - run);
-        out += entity;
-        run = at + 1;
-    }
-    out.append(text.data() + run, text.size() - run);
-}
-
-std::string XmlAttribute(std::string_view text) {
-    std::string out;
-    AppendXml(out, text);
-    return out;
-}
-
 } // namespace swhost

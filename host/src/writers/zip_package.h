@@ -9,7 +9,6 @@
 #include <deque>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 namespace swhost {
 
@@ -38,10 +37,6 @@ private:
     };
     std::deque<Member> members_; // libzip reads the contents only when the archive closes
 };
-
-// Text escaped for XML: '&', '<', '>' and, in attribute values, '"'.
-void AppendXml(std::string &out, std::string_view text);
-std::string XmlAttribute(std::string_view text);
 
 } // namespace swhost
 
