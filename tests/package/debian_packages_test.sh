@@ -6,6 +6,10 @@
 #
 #   debian_packages_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# Whether standard input has a line matching grep's arguments. The input is
+# read to its end first: grep -q stops at the first match, and under
+# pipefail the writer's SIGPIPE would then fail the pipeline.
+has_line() { local text; text=$(cat); grep -q "$@" <<<"$text"; }
 source_dir=$1 build_dir=$2
 skip() { echo "debian packages test: SKIPPED: $*"; exit 77; }
 fail() { echo "debian packages test: $*" >&2; exit 1; }
@@ -15,7 +19,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps apt-get; do
 done
 packages=(libswfilter0 libswfilter-dev swconv)
 for package in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | has_line "ok installed"; then
     skip "$package is installed already; this test would remove it"
   fi
 done
@@ -40,7 +44,7 @@ for package in "${packages[@]}"; do
   debs+=("$deb")
 done
 field() { dpkg-deb -f "$1" "$2"; }
-holds() { dpkg-deb -c "$1" | awk '{print $6}' | grep -qx "./$2" || fail "$(basename "$1") lacks /$2"; }
+holds() { dpkg-deb -c "$1" | awk '{print $6}' | has_line -x "./$2" || fail "$(basename "$1") lacks /$2"; }
 
 # What each package holds and needs.
 holds "${debs[0]}" "usr/lib/libswfilter.so.0"
@@ -56,14 +60,14 @@ holds "${debs[2]}" "usr/share/man/man1/swconv.1"
 holds "${debs[2]}" "usr/share/bash-completion/completions/swconv"
 # dpkg-shlibdeps found the C and C++ runtimes and libcrypto.
 for library in libc6 libstdc++6 libssl3; do
-  field "${debs[0]}" Depends | grep -q "$library" || fail "libswfilter0 does not depend on $library"
-  field "${debs[2]}" Depends | grep -q "$library" || fail "swconv does not depend on $library"
+  field "${debs[0]}" Depends | has_line "$library" || fail "libswfilter0 does not depend on $library"
+  field "${debs[2]}" Depends | has_line "$library" || fail "swconv does not depend on $library"
 done
-field "${debs[2]}" Depends | grep -q "libswfilter0 (= $version)" || fail "swconv does not depend on libswfilter0 $version"
-field "${debs[1]}" Depends | grep -q "libswfilter0 (= $version)" || fail "libswfilter-dev does not depend on libswfilter0 $version"
-dpkg-deb -I "${debs[0]}" shlibs | grep -q "^libswhost 0 libswfilter0" || fail "libswfilter0 has no shlibs entry for libswhost"
+field "${debs[2]}" Depends | has_line "libswfilter0 (= $version)" || fail "swconv does not depend on libswfilter0 $version"
+field "${debs[1]}" Depends | has_line "libswfilter0 (= $version)" || fail "libswfilter-dev does not depend on libswfilter0 $version"
+dpkg-deb -I "${debs[0]}" shlibs | has_line "^libswhost 0 libswfilter0" || fail "libswfilter0 has no shlibs entry for libswhost"
 for deb in "${debs[@]}"; do
-  field "$deb" Description | grep -q "Licence: MIT" || fail "$(basename "$deb") does not name its licence"
+  field "$deb" Description | has_line "Licence: MIT" || fail "$(basename "$deb") does not name its licence"
 done
 
 installed=1
@@ -72,7 +76,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300
 /usr/bin/swcompose "$source_dir/examples/letter.swsrc" -o "$work/letter.sw" || fail "the installed swcompose failed"
 got=$(/usr/bin/swconv -t html "$work/letter.sw") || fail "the installed swconv failed"
 [ "$got" = "$("$build_dir/bin/swconv" -t html "$work/letter.sw")" ] || fail "the installed swconv writes other html"
-/usr/bin/swconv --info | grep -q "SmartWare II" || fail "the installed swconv does not describe the filter"
+/usr/bin/swconv --info | has_line "SmartWare II" || fail "the installed swconv does not describe the filter"
 if command -v man >/dev/null; then man -w swconv >/dev/null 2>&1 || fail "man does not find swconv(1)"; fi
 pkg-config --exists swhost || fail "pkg-config does not find swhost"
 

@@ -6,6 +6,10 @@
 #
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# Whether standard input has a line matching grep's arguments. The input is
+# read to its end first: grep -q stops at the first match, and under
+# pipefail the writer's SIGPIPE would then fail the pipeline.
+has_line() { local text; text=$(cat); grep -q "$@" <<<"$text"; }
 source_dir=$1 build_dir=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/swfilter-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -63,13 +67,13 @@ cmake -S "$work/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build failed"; }
 same_as_swconv "$work/cmake-build/readme_example"
 "$work/cmake-build/version_check" || fail "header and host library versions differ"
-ldd "$work/cmake-build/readme_example" | grep -q "$prefix/lib/libswhost.so.0" || fail "readme_example does not load the installed libswhost.so.0"
-ldd "$work/cmake-build/readme_example_static" | grep -q libswhost && fail "readme_example_static loads libswhost"
+ldd "$work/cmake-build/readme_example" | has_line "$prefix/lib/libswhost.so.0" || fail "readme_example does not load the installed libswhost.so.0"
+ldd "$work/cmake-build/readme_example_static" | has_line libswhost && fail "readme_example_static loads libswhost"
 # A program linked statically finds the filter from its own folder, as an
 # installed tool of the prefix does.
 cp "$work/cmake-build/readme_example_static" "$prefix/bin/"
 same_as_swconv "$prefix/bin/readme_example_static"
-"$work/cmake-build/minimal_host" "$prefix/lib/libswfilter.so.0" "$sample" | grep -q MEMORANDUM ||
+"$work/cmake-build/minimal_host" "$prefix/lib/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (CMake) does not convert the sample"
 
 # pkg-config, the installed .pc files first.
@@ -83,7 +87,7 @@ same_as_swconv "$work/readme_example_pc"
 # shellcheck disable=SC2046
 gcc -std=c99 "$work/consumer/minimal_host.c" -o "$work/minimal_host_pc" $(pkg-config --cflags swfilter) -ldl ||
   fail "pkg-config swfilter build failed"
-"$work/minimal_host_pc" "$prefix/lib/libswfilter.so.0" "$sample" | grep -q MEMORANDUM ||
+"$work/minimal_host_pc" "$prefix/lib/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (pkg-config) does not convert the sample"
 
 # The installed tools, their man pages and completion.
