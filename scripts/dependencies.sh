@@ -41,7 +41,7 @@ missing() {
   command -v cmark >/dev/null || need+=(cmark)
   # Batch conversion is shown driven by GNU parallel; `script` gives swconv
   # a terminal for its progress bar.
-  parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
+  [[ $(parallel --version 2>/dev/null) == *"GNU parallel"* ]] || need+=(parallel)
   command -v script >/dev/null || need+=(bsdutils)
   # Non-documents that identification must refuse: compressed files.
   command -v gzip >/dev/null || need+=(gzip)
@@ -83,7 +83,7 @@ install)
   mapfile -t need < <(missing)
   [ ${#need[@]} -eq 0 ] && exit 0
   command="apt-get update && apt-get install -y ${need[*]}"
-  if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
+  if [[ " ${need[*]} " == *":i386 "* ]] && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures 2>/dev/null)"; then
     command="dpkg --add-architecture i386 && $command"
   fi
   if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
@@ -93,7 +93,7 @@ install)
   fi
   echo "installing what the tests need: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [[ " ${need[*]} " == *":i386 "* ]] && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
     dpkg --add-architecture i386
   fi
   apt-get update -qq
