@@ -173,6 +173,10 @@ TEST_P(HostFileContract, ReadsAcrossTheBufferAsTheBytesThemselves) {
         {-1, 0, 2048},          {0, buffer - 100, 2048},     {-1, 0, 2048},      {0, 10, 2048},
         {1, 5000, 7},           {2, static_cast<uint32_t>(-3000), 2048}, {-1, 0, 2048},
         {0, static_cast<uint32_t>(size + 10), 2048}, {0, buffer * 2 - 1, 2},  {0, 0, 1},
+        // Jumps away and back, as a ruler lookup makes them: a read beyond
+        // the jump window's end, back into the buffer, and a jump at the end.
+        {0, buffer + 100, 2048}, {0, 300, 2048},  {0, buffer + 2148, 2048}, {0, 300, 6000},
+        {0, 4000, 2048},         {0, static_cast<uint32_t>(size - 10), 2048},
     };
     uint64_t position = 0;
     for (const Step &step : steps) {

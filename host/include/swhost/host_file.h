@@ -38,10 +38,14 @@ constexpr uint64_t kLargestDocument = 0xFFFFFFFF;
 // the position the filter reads from: the bytes, positions and results are
 // those of reading the file itself, in few system calls. Over one that
 // cannot (a pipe), reads deliver what one read() gives. The data of a file
-// ends at kLargestDocument bytes, whatever its size.
+// ends at kLargestDocument bytes, whatever its size. A read that jumps away
+// from the buffer (a ruler looked up further back) is served from a small
+// window of its own, so the buffer is still there when reading comes back;
+// reading on past that window moves the buffer there.
 class PosixHostFile {
 public:
     static constexpr size_t kBufferSize = 256 * 1024;
+    static constexpr size_t kJumpWindowSize = 4096;
 
     // Opens `path` read-only. Throws HostFileError, also for a directory.
     static std::unique_ptr<PosixHostFile> Open(const std::string &path);
@@ -64,7 +68,10 @@ private:
     static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered);
     static int32_t SW_CALL Seek(HostFile *self, int32_t origin, uint32_t position);
     static int32_t SW_CALL Tell(HostFile *self, uint32_t *position);
+    // Fill the buffer, or the jump window, from position_ on.
     bool Refill();
+    bool FillJumpWindow();
+    bool FillAt(unsigned char *into, size_t capacity, uint64_t &start, size_t &size);
 
     HostFile ops_;
     int fd_;
@@ -75,6 +82,9 @@ private:
     uint64_t position_ = 0;    // where the next read starts
     uint64_t bufferStart_ = 0; // the file position of buffer_[0]
     size_t bufferSize_ = 0;    // bytes held
+    unsigned char jump_[kJumpWindowSize];
+    uint64_t jumpStart_ = 0;
+    size_t jumpSize_ = 0;
 };
 
 // One call that the filter made on a MemoryHostFile, as logged.

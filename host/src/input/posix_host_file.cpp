@@ -41,7 +41,7 @@ PosixHostFile::PosixHostFile(int fd) : ops_{nullptr, &Read, nullptr, &Seek, &Tel
     const off_t here = lseek(fd_, 0, SEEK_CUR);
     if (here >= 0) {
         buffer_ = new unsigned char[kBufferSize];
-        position_ = static_cast<uint64_t>(here);
+        position_ = bufferStart_ = static_cast<uint64_t>(here);
     }
 }
 
@@ -51,28 +51,50 @@ PosixHostFile::~PosixHostFile() {
         close(fd_);
 }
 
-// Reads the bytes from position_ on into the buffer. The descriptor is set
-// there first every time, so that another reader of it (the digest) cannot
-// move what the filter reads.
-bool PosixHostFile::Refill() {
-    bufferStart_ = position_;
-    bufferSize_ = 0;
+namespace {
+
+// One read() at a file position, whatever the descriptor's own offset, so
+// that another reader of it (the digest) cannot move what the filter reads.
+ssize_t ReadAt(int fd, unsigned char *into, size_t count, uint64_t position) {
+    ssize_t got;
+#if defined(_WIN32)
+    if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0)
+        return -1;
+    do {
+        got = read(fd, into, static_cast<unsigned>(count));
+    } while (got < 0 && errno == EINTR);
+#else
+    do {
+        got = pread(fd, into, count, static_cast<off_t>(position));
+    } while (got < 0 && errno == EINTR);
+#endif
+    return got;
+}
+
+bool Holds(uint64_t start, size_t size, uint64_t position) {
+    return position >= start && position - start < size;
+}
+
+} // namespace
+
+bool PosixHostFile::FillAt(unsigned char *into, size_t capacity, uint64_t &start, size_t &size) {
+    start = position_;
+    size = 0;
     if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed))
         return false;
     if (position_ >= kLargestDocument)
         return true; // the end of what a document can hold
-    if (lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0)
-        return false;
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kBufferSize, kLargestDocument - position_));
-    ssize_t got;
-    do {
-        got = read(fd_, buffer_, wanted);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got =
+        ReadAt(fd_, into, static_cast<size_t>(std::min<uint64_t>(capacity, kLargestDocument - position_)), position_);
     if (got < 0)
         return false;
-    bufferSize_ = static_cast<size_t>(got);
+    size = static_cast<size_t>(got);
     return true;
 }
+
+bool PosixHostFile::Refill() { return FillAt(buffer_, kBufferSize, bufferStart_, bufferSize_); }
+
+bool PosixHostFile::FillJumpWindow() { return FillAt(jump_, kJumpWindowSize, jumpStart_, jumpSize_); }
 
 int32_t SW_CALL PosixHostFile::Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered) {
     auto *file = reinterpret_cast<PosixHostFile *>(self);
@@ -88,19 +110,29 @@ int32_t SW_CALL PosixHostFile::Read(HostFile *self, void *dest, uint32_t count, 
     auto *out = static_cast<unsigned char *>(dest);
     uint32_t given = 0;
     while (given < count) {
-        const uint64_t end = file->bufferStart_ + file->bufferSize_;
-        if (file->position_ < file->bufferStart_ || file->position_ >= end) {
-            if (!file->Refill()) {
+        const uint64_t at = file->position_;
+        const unsigned char *from;
+        size_t held;
+        if (Holds(file->bufferStart_, file->bufferSize_, at)) {
+            from = file->buffer_ + (at - file->bufferStart_);
+            held = file->bufferSize_ - static_cast<size_t>(at - file->bufferStart_);
+        } else if (Holds(file->jumpStart_, file->jumpSize_, at)) {
+            from = file->jump_ + (at - file->jumpStart_);
+            held = file->jumpSize_ - static_cast<size_t>(at - file->jumpStart_);
+        } else {
+            // Reading on from where either window ends fills the buffer;
+            // anything else is a jump, and leaves the buffer as it is.
+            const bool onward = at == file->bufferStart_ + file->bufferSize_ || at == file->jumpStart_ + file->jumpSize_;
+            if (!(onward ? file->Refill() : file->FillJumpWindow())) {
                 *delivered = given;
                 return given == 0 ? 1 : 0;
             }
-            if (file->bufferSize_ == 0)
+            if ((onward ? file->bufferSize_ : file->jumpSize_) == 0)
                 break; // the end of the file
             continue;
         }
-        const size_t offset = static_cast<size_t>(file->position_ - file->bufferStart_);
-        const size_t piece = std::min<size_t>(count - given, file->bufferSize_ - offset);
-        std::memcpy(out + given, file->buffer_ + offset, piece);
+        const size_t piece = std::min<size_t>(count - given, held);
+        std::memcpy(out + given, from, piece);
         given += static_cast<uint32_t>(piece);
         file->position_ += piece;
     }
