@@ -7,6 +7,7 @@
 #include "writer_factories.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -18,27 +19,44 @@ namespace swhost {
 
 namespace {
 
+// Numbers go straight into the page or the cell: a line writes several, and
+// building each as a string of its own cost more than the text around it.
+template <typename Out>
+void AppendNumber(Out &out, int64_t number) {
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
 // A value in hundredths as a CSS number: "36", "36.5", "0.05", "-7.2".
-std::string Decimal(int64_t hundredths) {
-    std::string out;
-    if (hundredths < 0) {
-        out += '-';
-        hundredths = -hundredths;
-    }
-    out += std::to_string(hundredths / 100);
-    int64_t fraction = hundredths % 100;
-    if (fraction != 0) {
-        out += '.';
-        out += static_cast<char>('0' + fraction / 10);
+template <typename Out>
+void AppendDecimal(Out &out, int64_t hundredths) {
+    char digits[32];
+    char *at = digits;
+    if (hundredths < 0)
+        *at++ = '-';
+    const uint64_t magnitude = hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+    at = std::to_chars(at, digits + sizeof digits, magnitude / 100).ptr;
+    if (const unsigned fraction = static_cast<unsigned>(magnitude % 100); fraction != 0) {
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0)
-            out += static_cast<char>('0' + fraction % 10);
+            *at++ = static_cast<char>('0' + fraction % 10);
     }
-    return out;
+    out.append(digits, static_cast<size_t>(at - digits));
 }
 
 // 20 twips are a point; two half points are a point.
-std::string PointsOfTwips(int64_t twips) { return Decimal(twips * 5) + "pt"; }
-std::string PointsOfHalfPoints(int64_t halfPoints) { return Decimal(halfPoints * 50) + "pt"; }
+template <typename Out>
+void AppendPointsOfTwips(Out &out, int64_t twips) {
+    AppendDecimal(out, twips * 5);
+    out.append("pt", 2);
+}
+template <typename Out>
+void AppendPointsOfHalfPoints(Out &out, int64_t halfPoints) {
+    AppendDecimal(out, halfPoints * 50);
+    out.append("pt", 2);
+}
 
 // The entity of each byte that needs one, and null for the rest.
 const char *HtmlEntity(unsigned char byte) {
@@ -229,7 +247,7 @@ private:
     std::set<int32_t> fontNumbers_; // the font table's, each with its class
 
     // The open tab block: its alignment ("" when none) and its first line's stops.
-    std::string blockAlignment_;
+    std::string_view blockAlignment_;
     std::vector<TabStop> blockStops_;
 
     // The line being written: where the pen and the open cell stand, the
@@ -322,16 +340,17 @@ bool HtmlWriter::RunHasSpan(const CharStyle &style) const {
 
 template <typename Out>
 void HtmlWriter::OpenRun(Out &out, const CharStyle &style) const {
-    if (RunHasSpan(style)) {
+    const bool fontClass = fontNumbers_.count(style.font) != 0;
+    if (fontClass || style.halfPoints > 0) {
         out += "<span";
-        if (fontNumbers_.count(style.font) != 0) {
+        if (fontClass) {
             out += " class=\"f";
-            out += std::to_string(style.font);
+            AppendNumber(out, style.font);
             out += '"';
         }
         if (style.halfPoints > 0) {
             out += " style=\"font-size:";
-            out += PointsOfHalfPoints(style.halfPoints);
+            AppendPointsOfHalfPoints(out, style.halfPoints);
             out += '"';
         }
         out += '>';
@@ -354,7 +373,7 @@ void HtmlWriter::CloseRun(Out &out, const CharStyle &style) const {
 // first-line indent; a row set with tabs does not wrap.
 void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
     const ParagraphStyle &style = *line.style;
-    const std::string alignment = TabBlockAlignment(line);
+    const std::string_view alignment = TabBlockAlignment(line);
     if (!blockAlignment_.empty() && (alignment != blockAlignment_ || !SameStops(style.tabStops, blockStops_)))
         CloseBlock();
     if (blockAlignment_.empty() && !alignment.empty()) {
@@ -376,13 +395,9 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
         classList[classCount++] = "hard";
     if (const char *alignment = AlignmentClass(style.alignment); alignment != nullptr && !inTabBlock)
         classList[classCount++] = alignment;
-    std::string declarations;
-    if (indentTw != 0)
-        declarations += "text-indent:" + PointsOfTwips(indentTw) + ";";
     // A spacing of 0 (spacing byte 0) would stack the lines on each other:
     // it is set as single spacing.
-    if (style.lineSpacingTw > 0 && style.lineSpacingTw != kSingleSpacingTw)
-        declarations += "line-height:" + PointsOfTwips(style.lineSpacingTw) + ";";
+    const bool spaced = style.lineSpacingTw > 0 && style.lineSpacingTw != kSingleSpacingTw;
 
     out_ << "<p";
     if (classCount != 0) {
@@ -391,19 +406,34 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
             out_ << (i == 0 ? "" : " ") << classList[i];
         out_ << '"';
     }
-    if (!declarations.empty())
-        out_ << " style=\"" << declarations << "\"";
-    if (!style.tabStops.empty()) {
-        std::string positions, kinds;
-        bool otherKind = false;
-        for (const TabStop &stop : style.tabStops) {
-            positions += (positions.empty() ? "" : " ") + std::to_string(stop.positionTw);
-            kinds += (kinds.empty() ? "" : " ") + std::to_string(stop.kind);
-            otherKind = otherKind || stop.kind != 1;
+    if (indentTw != 0 || spaced) {
+        out_ << " style=\"";
+        if (indentTw != 0) {
+            out_ << "text-indent:";
+            AppendPointsOfTwips(out_, indentTw);
+            out_ << ';';
         }
-        out_ << " data-tab-stops=\"" << positions << "\"";
-        if (otherKind)
-            out_ << " data-tab-kinds=\"" << kinds << "\"";
+        if (spaced) {
+            out_ << "line-height:";
+            AppendPointsOfTwips(out_, style.lineSpacingTw);
+            out_ << ';';
+        }
+        out_ << '"';
+    }
+    if (!style.tabStops.empty()) {
+        out_ << " data-tab-stops=\"";
+        bool otherKind = false;
+        for (size_t i = 0; i < style.tabStops.size(); ++i) {
+            out_ << (i == 0 ? "" : " ") << style.tabStops[i].positionTw;
+            otherKind = otherKind || style.tabStops[i].kind != SW_TAB_STOP_PLAIN;
+        }
+        out_ << '"';
+        if (otherKind) {
+            out_ << " data-tab-kinds=\"";
+            for (size_t i = 0; i < style.tabStops.size(); ++i)
+                out_ << (i == 0 ? "" : " ") << style.tabStops[i].kind;
+            out_ << '"';
+        }
     }
     out_ << '>';
     penTw_ = cellStartTw_ = indentTw;
@@ -460,8 +490,9 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
                 CloseRun(target, style);
             open = false;
             const int64_t stopTw = NextStopTw(line.style->tabStops, penTw_);
-            out_ << "<span class=\"cell\" style=\"min-width:" << PointsOfTwips(stopTw - cellStartTw_) << "\">"
-                 << cell_ << "</span><span class=\"tab\">\t</span>";
+            out_ << "<span class=\"cell\" style=\"min-width:";
+            AppendPointsOfTwips(out_, stopTw - cellStartTw_);
+            out_ << "\">" << cell_ << "</span><span class=\"tab\">\t</span>";
             cell_.clear();
             cellStartTw_ = penTw_ = stopTw;
             continue;
@@ -493,7 +524,7 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
         }
         case ItemKind::kMark:
             target += "<span class=\"mark\" data-code=\"";
-            target += std::to_string(item.code);
+            AppendNumber(target, item.code);
             target += "\"></span>";
             break;
         case ItemKind::kTab:
@@ -507,7 +538,7 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
 void HtmlWriter::CloseBlock() {
     if (!blockAlignment_.empty())
         out_ << "</div>\n";
-    blockAlignment_.clear();
+    blockAlignment_ = {};
 }
 
 void HtmlWriter::BeginParagraph(const Line &) {}
