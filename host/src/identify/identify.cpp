@@ -326,7 +326,9 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
     }
 }
 
-void Scanner::Step(uint8_t byte) {
+// Taken into Feed's loop: a call for every byte of the codes and their
+// operands cost a third of the time over documents dense with codes.
+__attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
     switch (mode_) {
     case Mode::kHeader:
         mode_ = Mode::kSeekMarker;
