@@ -274,12 +274,10 @@ void LineAssembler::OutSetting(int32_t selector, int32_t a, int32_t b, int32_t c
         if (a >= 0 && a < 32) {
             int32_t &count = attributeCounts_[static_cast<size_t>(a)];
             count = b != 0 ? count + 1 : (count > 0 ? count - 1 : 0);
+            // Only this count changed: its bit follows it.
+            charStyle_.attributes = count > 0 ? charStyle_.attributes | AttributeBit(a)
+                                              : charStyle_.attributes & ~AttributeBit(a);
         }
-        AttributeSet attributes = 0;
-        for (int32_t code = 0; code < 32; ++code)
-            if (attributeCounts_[static_cast<size_t>(code)] > 0)
-                attributes |= AttributeBit(code);
-        charStyle_.attributes = attributes;
         StyleChanged();
         break;
     }
@@ -314,7 +312,10 @@ void LineAssembler::FileInfoWritten(const FileInfo &info, bool) {
 // the last call.
 void LineAssembler::CountFromAllSet() {
     attributeCounts_.fill(0);
-#define SWHOST_COUNT_ANNOUNCED(bit, code) ++attributeCounts_[code];
+    charStyle_.attributes = 0;
+#define SWHOST_COUNT_ANNOUNCED(bit, code)                                                                              \
+    ++attributeCounts_[code];                                                                                          \
+    charStyle_.attributes |= AttributeBit(code);
     SW_ATTRIBUTE_ANNOUNCEMENTS(SWHOST_COUNT_ANNOUNCED)
 #undef SWHOST_COUNT_ANNOUNCED
 }
