@@ -20,7 +20,7 @@ namespace swhost {
 namespace {
 
 // Numbers go straight into the page or the cell: a line writes several, and
-// building each as a string of its own cost more than the text around it.
+// building each as a string of its own costs more than the text around it.
 template <typename Out>
 void AppendNumber(Out &out, int64_t number) {
     char digits[24];
