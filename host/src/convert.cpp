@@ -3,24 +3,183 @@
 #include "swhost/document.h"
 #include "swhost/host_file.h"
 #include "swhost/identify.h"
-#include "swhost/trace.h"
 
 #include "writers/text_forms.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <sstream>
 #include <utility>
 
 namespace swhost {
 
+const char *ConversionStatusName(ConversionStatus status) {
+    switch (status) {
+    case ConversionStatus::kConverted:
+        return "converted";
+    case ConversionStatus::kNotDocument:
+        return "not-document";
+    case ConversionStatus::kUnreadable:
+        return "unreadable";
+    case ConversionStatus::kFilterFailed:
+        return "filter-failed";
+    case ConversionStatus::kInputChanged:
+        return "input-changed";
+    case ConversionStatus::kOutputFailed:
+        return "output-failed";
+    case ConversionStatus::kCancelled:
+        break;
+    }
+    return "cancelled";
+}
+
+OpenedInput OpenSource(const InputSource &source, const std::atomic<bool> *cancel) {
+    switch (source.kind) {
+    case InputSource::Kind::kStandardInput:
+        return OpenInput("-", cancel);
+    case InputSource::Kind::kBytes:
+        return OpenBytesInput(source.bytes, source.name);
+    case InputSource::Kind::kPath:
+        break;
+    }
+    return OpenFileInput(source.name, cancel);
+}
+
+namespace {
+
+bool Raised(const std::atomic<bool> *flag) { return flag != nullptr && flag->load(); }
+
+ConversionOutcome &Fail(ConversionOutcome &outcome, ConversionStatus status, std::string reason) {
+    outcome.status = status;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+// How the drive of an accepted input went.
+struct Driven {
+    bool opened = true;      // false: the output could not be opened (the reason in `failure`)
+    std::string failure;
+    DriveResult result;
+    int writeError = 0;      // errno of a failed write of the output
+};
+
+// Everything of a conversion but the sink: `drive(options, driveOptions,
+// warnings)` makes the sink once the input is accepted, drives the input
+// into it and tells how that went.
+template <class DriveAccepted>
+ConversionOutcome Run(OpenedInput &input, const ConversionRequest &request, bool showsDigest,
+                      const DriveAccepted &drive) {
+    const std::atomic<bool> *cancel = request.drive.cancel;
+    ConversionOutcome outcome;
+    outcome.facts = input.facts;
+    OutputOptions options = request.output;
+    try {
+        // A copy of standard input broken off by an interrupt is no document.
+        if (Raised(cancel))
+            return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
+        outcome.identification = IdentifyInput(input);
+        if (Raised(cancel))
+            return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
+        if (outcome.identification->verdict == Verdict::kNotDocument && !request.anyFile)
+            return Fail(outcome, ConversionStatus::kNotDocument, outcome.identification->Describe());
+        if (outcome.identification->verdict == Verdict::kDamaged)
+            outcome.warnings.push_back(outcome.identification->Describe());
+        if (showsDigest && input.facts.sha256.empty() && !DigestInput(input, cancel))
+            return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
+    } catch (const HostFileError &failure) {
+        return Fail(outcome, ConversionStatus::kUnreadable, failure.what());
+    }
+    outcome.facts = input.facts;
+    if (std::string unread = UnreadWarning(input.facts); !unread.empty())
+        outcome.warnings.push_back(std::move(unread));
+    options.input = input.facts;
+    options.identification = outcome.identification;
+    DriveOptions sized = request.drive;
+    sized.inputBytes = std::min(input.facts.size, kLargestDocument);
+
+    const Driven driven = drive(options, sized, outcome.warnings);
+    if (!driven.opened)
+        return Fail(outcome, ConversionStatus::kOutputFailed, driven.failure);
+    outcome.driveStatus = driven.result.status;
+    if (driven.writeError != 0)
+        return Fail(outcome, ConversionStatus::kOutputFailed,
+                    std::string("cannot write the output: ") + std::strerror(driven.writeError));
+    switch (driven.result.status) {
+    case DriveStatus::kOk:
+        break;
+    case DriveStatus::kCancelled:
+        return Fail(outcome, ConversionStatus::kCancelled, driven.result.error);
+    case DriveStatus::kInputChanged:
+    case DriveStatus::kNoBlock:
+    case DriveStatus::kNoReader:
+    case DriveStatus::kRunaway:
+        return Fail(outcome, ConversionStatus::kFilterFailed, driven.result.error);
+    }
+    if (InputChanged(input))
+        return Fail(outcome, ConversionStatus::kInputChanged,
+                    "it changed while it was read (its size or modification time): the conversion is not kept");
+    return outcome;
+}
+
+} // namespace
+
+ConversionOutcome ConvertDocument(const FilterLibrary &filter, OpenedInput &input, const ConversionRequest &request,
+                                  const OutputOpener &open) {
+    const OutputFormat format = request.format;
+    return Run(input, request, FormatInfo(format).Has(kShowsDigest),
+               [&](const OutputOptions &options, const DriveOptions &drive, const std::vector<std::string> &) {
+                   Driven driven;
+                   std::ostream *out = nullptr;
+                   try {
+                       out = &open();
+                   } catch (const std::bad_alloc &) {
+                       throw;
+                   } catch (const std::exception &failure) {
+                       driven.opened = false;
+                       driven.failure = failure.what();
+                       return driven;
+                   }
+                   driven.result = MakeSink(format, *out, options)->DriveFrom(filter, input.host(), drive);
+                   errno = 0;
+                   if (!out->flush())
+                       driven.writeError = errno != 0 ? errno : EIO;
+                   return driven;
+               });
+}
+
+ConversionOutcome ConvertDocument(const FilterLibrary &filter, OpenedInput &input, const ConversionRequest &request,
+                                  const SinkMaker &make) {
+    return Run(input, request, false,
+               [&](const OutputOptions &options, const DriveOptions &drive, const std::vector<std::string> &warnings) {
+                   Driven driven;
+                   driven.result = make(options, warnings)->DriveFrom(filter, input.host(), drive);
+                   return driven;
+               });
+}
+
+ConversionOutcome ConvertDocument(const FilterLibrary &filter, const InputSource &source,
+                                  const ConversionRequest &request, const OutputOpener &open) {
+    OpenedInput input;
+    try {
+        input = OpenSource(source, request.drive.cancel);
+    } catch (const HostFileError &failure) {
+        ConversionOutcome outcome;
+        outcome.facts.name = source.name;
+        return Fail(outcome, ConversionStatus::kUnreadable, failure.what());
+    }
+    return ConvertDocument(filter, input, request, open);
+}
+
+ConversionOutcome ConvertDocument(const FilterLibrary &filter, const InputSource &source,
+                                  const ConversionRequest &request, std::ostream &out) {
+    return ConvertDocument(filter, source, request, [&]() -> std::ostream & { return out; });
+}
+
 DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputFormat format,
                         const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out) {
-    if (format == OutputFormat::kTrace) {
-        TraceWriter trace(out);
-        return Drive(filter, file, trace, options);
-    }
-    LineAssembler assembler(TextEncodingFor(format, outputOptions.encoding), MakeWriter(format, out, outputOptions));
-    return Drive(filter, file, assembler, options);
+    return MakeSink(format, out, outputOptions)->DriveFrom(filter, file, options);
 }
 
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
@@ -34,33 +193,6 @@ Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, Outp
     conversion.result = ConvertFile(filter, file.get(), format, outputOptions, sized, out);
     conversion.output = std::move(out).str();
     return conversion;
-}
-
-DriveResult ConvertInput(const FilterLibrary &filter, OpenedInput &input, OutputFormat format,
-                         const OutputOptions &outputOptions, const DriveOptions &options, std::ostream &out) {
-    const DriveResult cancelled{DriveStatus::kCancelled, "interrupted"};
-    if (FormatInfo(format).showsDigest && input.facts.sha256.empty() && !DigestInput(input, options.cancel))
-        return cancelled;
-    OutputOptions withFacts = outputOptions;
-    withFacts.input = input.facts;
-    // The outputs that describe their input tell what it was found to be.
-    if (FormatInfo(format).showsDigest && !withFacts.identification)
-        withFacts.identification = IdentifyInput(input);
-    DriveOptions sized = options;
-    sized.inputBytes = std::min(input.facts.size, kLargestDocument);
-    DriveResult result = ConvertFile(filter, input.file->get(), format, withFacts, sized, out);
-    if (result.ok() && InputChanged(input))
-        return {DriveStatus::kInputChanged, "it changed while it was read (its size or modification time): "
-                                            "the conversion is not kept"};
-    return result;
-}
-
-Admission AdmitInput(const Identification &identification, bool anyFile) {
-    if (identification.verdict == Verdict::kNotDocument && !anyFile)
-        return {true, identification.Describe()};
-    if (identification.verdict == Verdict::kDamaged)
-        return {false, identification.Describe()};
-    return {};
 }
 
 std::string IdentificationJson(std::string_view input, const Identification &identification) {

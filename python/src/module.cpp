@@ -100,60 +100,33 @@ private:
 // A document to read: a file named by its path, or bytes held in memory.
 // Built with the GIL held; opened and read without it.
 struct Source {
-    bool inMemory = false;
-    std::string path;           // of a file; the name shown for bytes
-    std::vector<uint8_t> bytes; // in memory
+    swhost::InputSource input;
+    const std::string &path() const { return input.name; }
 
-    static Source FromPath(const std::string &path) { return {false, path, {}}; }
+    static Source FromPath(const std::string &path) { return {swhost::InputSource::Path(path)}; }
     static Source FromBytes(const py::bytes &data, const std::string &name) {
         std::string_view view = data;
-        return {true, name, std::vector<uint8_t>(view.begin(), view.end())};
+        return {swhost::InputSource::Bytes(std::vector<uint8_t>(view.begin(), view.end()), name)};
     }
 };
 
-// The opened form of a Source, which the filter reads.
-struct OpenSource {
-    std::optional<swhost::OpenedInput> file;
-    std::unique_ptr<swhost::MemoryHostFile> memory;
-    swhost::InputFacts facts;
-
-    explicit OpenSource(const Source &source) {
-        if (!source.inMemory) {
-            file.emplace(swhost::OpenInput(source.path));
-            facts = file->facts;
-            return;
-        }
-        memory = std::make_unique<swhost::MemoryHostFile>(source.bytes);
-        memory->KeepLog(false);
-        facts.name = source.path;
-        facts.size = source.bytes.size();
+// The failure of a conversion as the swfilter.errors class that tells it.
+Failure FailureOf(const std::string &path, const swhost::ConversionOutcome &outcome) {
+    switch (outcome.status) {
+    case swhost::ConversionStatus::kConverted:
+    case swhost::ConversionStatus::kCancelled:
+        return {};
+    case swhost::ConversionStatus::kNotDocument:
+        return {"NotDocumentError", path, outcome.reason};
+    case swhost::ConversionStatus::kUnreadable:
+        return {"InputError", path, outcome.reason};
+    case swhost::ConversionStatus::kOutputFailed:
+        return {"OutputError", path, outcome.reason};
+    case swhost::ConversionStatus::kFilterFailed:
+    case swhost::ConversionStatus::kInputChanged:
+        break;
     }
-    HostFile *hostFile() { return file ? file->file->get() : memory->get(); }
-    swhost::Identification Identify(const Source &source) {
-        return file ? swhost::IdentifyInput(*file) : swhost::IdentifyBytes(source.bytes.data(), source.bytes.size());
-    }
-    // The digest of bytes in memory; ConvertInput computes a file's.
-    void DigestBytes(const Source &source) {
-        swhost::Sha256 digest;
-        digest.Update(source.bytes.data(), source.bytes.size());
-        facts.sha256 = digest.Hex();
-    }
-};
-
-// Identifies an opened source before it is converted, as swconv does: a
-// non-document fails unless `anyFile`; a damaged one, or one with more bytes
-// than a document can hold, converts with its warnings.
-Failure Admit(const Source &source, OpenSource &input, bool anyFile, swhost::Identification *identification,
-              std::vector<std::string> *warnings) {
-    *identification = input.Identify(source);
-    swhost::Admission admission = swhost::AdmitInput(*identification, anyFile);
-    if (admission.refused)
-        return {"NotDocumentError", source.path, std::move(admission.message)};
-    if (!admission.message.empty())
-        warnings->push_back(std::move(admission.message));
-    if (std::string unread = swhost::UnreadWarning(input.facts); !unread.empty())
-        warnings->push_back(std::move(unread));
-    return {};
+    return {"ConversionError", path, outcome.reason};
 }
 
 // The output and the warnings of a conversion.
@@ -161,48 +134,26 @@ using Converted = std::pair<py::bytes, std::vector<std::string>>;
 
 Converted Convert(const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
                   bool expandTabs, bool anyFile, const swhost::DriveOptions &drive) {
-    const swhost::OutputFormat format = FormatNamed(to);
-    swhost::OutputOptions options;
-    options.encoding = EncodingNamed(encoding);
-    options.expandTabs = expandTabs;
-    std::string output;
-    std::vector<std::string> warnings;
+    swhost::ConversionRequest request;
+    request.format = FormatNamed(to);
+    request.output.encoding = EncodingNamed(encoding);
+    request.output.expandTabs = expandTabs;
+    request.drive = drive;
+    request.anyFile = anyFile;
+    std::ostringstream out;
+    swhost::ConversionOutcome outcome;
     Failure failure;
     {
         py::gil_scoped_release unlocked;
         try {
-            OpenSource input(source);
-            swhost::Identification identification;
-            failure = Admit(source, input, anyFile, &identification, &warnings);
-            if (!failure) {
-                options.identification = std::move(identification);
-                std::ostringstream out;
-                swhost::DriveResult result;
-                if (input.file) {
-                    // As swconv converts a file: the read bound from its size, and a
-                    // failure when it changes while it is read.
-                    result = swhost::ConvertInput(filter.library(), *input.file, format, options, drive, out);
-                } else {
-                    if (swhost::FormatInfo(format).showsDigest)
-                        input.DigestBytes(source);
-                    options.input = input.facts;
-                    swhost::DriveOptions sized = drive;
-                    sized.inputBytes = source.bytes.size();
-                    result = swhost::ConvertFile(filter.library(), input.hostFile(), format, options, sized, out);
-                }
-                if (!result.ok())
-                    failure = {"ConversionError", source.path, result.error};
-                else
-                    output = std::move(out).str();
-            }
-        } catch (const swhost::HostFileError &error) {
-            failure = {"InputError", source.path, error.what()};
+            outcome = swhost::ConvertDocument(filter.library(), source.input, request, out);
+            failure = FailureOf(source.path(), outcome);
         } catch (const std::exception &error) {
-            failure = {"ConversionError", source.path, error.what()};
+            failure = {"ConversionError", source.path(), error.what()};
         }
     }
     RaiseIfFailed(failure);
-    return {py::bytes(output), std::move(warnings)};
+    return {py::bytes(std::move(out).str()), std::move(outcome.warnings)};
 }
 
 // (verdict, ((offset, reason), ...), size, description)
@@ -215,10 +166,10 @@ IdentificationTuple Identify(const Source &source) {
     {
         py::gil_scoped_release unlocked;
         try {
-            identification = source.inMemory ? swhost::IdentifyBytes(source.bytes.data(), source.bytes.size())
-                                             : swhost::IdentifyPath(source.path);
+            swhost::OpenedInput input = swhost::OpenSource(source.input);
+            identification = swhost::IdentifyInput(input);
         } catch (const std::exception &error) {
-            failure = {"InputError", source.path, error.what()};
+            failure = {"InputError", source.path(), error.what()};
         }
     }
     RaiseIfFailed(failure);
@@ -362,34 +313,48 @@ private:
     void Run() {
         Failure failure;
         try {
-            OpenSource input(source_);
-            swhost::Identification identification;
-            std::vector<std::string> warnings;
-            failure = Admit(source_, input, anyFile_, &identification, &warnings);
+            swhost::ConversionRequest request;
+            request.output.encoding = encoding_;
+            request.drive.cancel = &cancel_;
+            request.anyFile = anyFile_;
+            swhost::OpenedInput input = swhost::OpenSource(source_.input, &cancel_);
+            const swhost::ConversionOutcome outcome = swhost::ConvertDocument(
+                filter_->library(), input, request,
+                [this](const swhost::OutputOptions &options, const std::vector<std::string> &warnings) {
+                    // Known before the first paragraph, which is when the caller asks.
+                    std::lock_guard<std::mutex> hold(lock_);
+                    warnings_ = warnings;
+                    return std::make_unique<swhost::LineAssembler>(options.encoding,
+                                                                   std::make_unique<ParagraphSink>(*this));
+                });
             {
                 std::lock_guard<std::mutex> hold(lock_);
-                warnings_ = std::move(warnings);
+                warnings_ = outcome.warnings;
             }
-            if (failure) {
-                Finish(failure);
-                return;
-            }
-            ParagraphCollector collector([this](ParagraphData &&paragraph) { Deliver(std::move(paragraph)); });
-            // The document's lines kept, grouped by alignment.
-            swhost::ParagraphGrouper grouper(collector, swhost::ParagraphRule{true, true});
-            swhost::LineAssembler assembler(encoding_, grouper);
-            swhost::DriveOptions options;
-            options.cancel = &cancel_;
-            swhost::DriveResult result = swhost::Drive(filter_->library(), input.hostFile(), assembler, options);
-            if (!result.ok() && result.status != swhost::DriveStatus::kCancelled)
-                failure = {"ConversionError", source_.path, result.error};
+            failure = FailureOf(source_.path(), outcome);
         } catch (const swhost::HostFileError &error) {
-            failure = {"InputError", source_.path, error.what()};
+            failure = {"InputError", source_.path(), error.what()};
         } catch (const std::exception &error) {
-            failure = {"ConversionError", source_.path, error.what()};
+            failure = {"ConversionError", source_.path(), error.what()};
         }
         Finish(failure);
     }
+
+    // The document's lines kept, grouped by alignment, each finished
+    // paragraph handed to the queue.
+    class ParagraphSink final : public swhost::DocumentWriter {
+    public:
+        explicit ParagraphSink(ParagraphStream &stream)
+            : collector_([&stream](ParagraphData &&paragraph) { stream.Deliver(std::move(paragraph)); }),
+              grouper_(collector_, swhost::ParagraphRule{true, true}) {}
+        void Head(const swhost::DocumentHead &head) override { grouper_.Head(head); }
+        void WriteLine(const swhost::Line &line) override { grouper_.WriteLine(line); }
+        void End() override { grouper_.End(); }
+
+    private:
+        ParagraphCollector collector_;
+        swhost::ParagraphGrouper grouper_;
+    };
 
     void Finish(const Failure &failure) {
         std::lock_guard<std::mutex> hold(lock_);

@@ -7,6 +7,7 @@
 
 #include <document_builder.h>
 #include <gtest/gtest.h>
+#include <swhost/writers.h>
 
 #include <filesystem>
 #include <sstream>
@@ -239,11 +240,14 @@ TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
         {{"--json"}, "--json goes with --identify"},
         {{"--identify", "-t", "html", "-O", "out"}, "-O does nothing with --identify"},
         {{"--identify", "--any-file"}, "--any-file does nothing with --identify"},
-        {{"--keep-lines"}, "--keep-lines is for the outputs with paragraphs (html, markdown, pandoc, odt, docx, epub), not text"},
+        // The lists are the format table's, which is the build's.
+        {{"--keep-lines"}, "--keep-lines is for the outputs with paragraphs (" +
+                               swhost::FormatNamesWith(swhost::kParagraphs) + "), not text"},
         {{"--keep-lines", "-t", "json"}, "--keep-lines is for the outputs with paragraphs"},
         {{"--pandoc-api", "1.23", "-t", "html"}, "--pandoc-api is for pandoc output, not html"},
         {{"--pandoc-api", "1.22"}, "--pandoc-api is for pandoc output, not text"},
-        {{"--title", "Memo", "-t", "markdown"}, "--title is for the outputs that carry one (html, pandoc, odt, docx, epub), not markdown"},
+        {{"--title", "Memo", "-t", "markdown"},
+         "--title is for the outputs that carry one (" + swhost::FormatNamesWith(swhost::kTitled) + "), not markdown"},
         {{"--title", "Memo", "-t", "trace"}, "--title is for the outputs that carry one"},
         {{"--identify", "--keep-lines"}, "--keep-lines does nothing with --identify"},
         {{"--identify", "--title", "Memo"}, "--title does nothing with --identify"},

@@ -18,5 +18,17 @@ page_text=$(sed 's/\\-/-/g' "$source_dir/docs/man/swconv.1")
 for option in $("$swconv" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
   grep -q -- "$option" <<<"$page_text" || { echo "swconv.1 does not describe $option"; status=1; }
 done
-[ $status = 0 ] && echo "man pages test: the pages render cleanly and swconv.1 has every option"
+# Every output format of the build's table is in the man page and in the
+# format list of docs/swconv.md, linked to a page that exists.
+formats_list=$(sed -n '/^## Formats/,/^## /p' "$source_dir/docs/swconv.md")
+for format in $("$swconv" --list-output-formats | cut -d' ' -f1); do
+  grep -q -w -- "$format" <<<"$page_text" || { echo "swconv.1 does not name the output format $format"; status=1; }
+  page=$(grep -o "\[$format\]([^)]*)" <<<"$formats_list" | sed 's/.*(\(.*\))/\1/' | head -n 1)
+  if [ -z "$page" ]; then
+    echo "docs/swconv.md's Formats list does not link the output format $format"; status=1
+  elif [ ! -f "$source_dir/docs/$page" ]; then
+    echo "docs/swconv.md links $format to docs/$page, which does not exist"; status=1
+  fi
+done
+[ $status = 0 ] && echo "man pages test: the pages render cleanly, swconv.1 has every option and format, docs/swconv.md every format"
 exit $status

@@ -9,84 +9,6 @@
 
 namespace swconv {
 
-const char kHelpText[] =
-    "Usage: swconv [OPTIONS] [FILE...]\n"
-    "       swconv [OPTIONS] -O DIR [-r] [FILE|DIR...] [--files-from LIST]\n"
-    "\n"
-    "Converts SmartWare II documents through the filter library. With no FILE,\n"
-    "or when FILE is -, reads standard input. Output goes to standard output,\n"
-    "to -o FILE, or with -O DIR to one file per document inside DIR.\n"
-    "\n"
-    "Output:\n"
-    "  -t, --to FORMAT         text (the default), html, markdown, json, pandoc,\n"
-    "                          trace, and odt, docx, epub where built; see\n"
-    "                          --list-output-formats\n"
-    "  -o, --output FILE       write to FILE (replaced only once complete)\n"
-    "  -e, --encoding NAME     code page of bytes 0x80..0xFF: cp437 (the default),\n"
-    "                          cp850, latin1 or raw; see --list-encodings\n"
-    "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n"
-    "      --keep-lines        keep every line break of the document instead of\n"
-    "                          joining the lines of a paragraph (html, markdown,\n"
-    "                          pandoc, odt, docx, epub)\n"
-    "      --pandoc-api V      pandoc: the JSON API, 1.22 (the default; pandoc 2.x)\n"
-    "                          or 1.23 (pandoc 3.x)\n"
-    "      --title TEXT        a title for the outputs that carry one (none is\n"
-    "                          written otherwise; html names its page after FILE)\n"
-    "\n"
-    "Many documents:\n"
-    "  -O, --output-dir DIR    convert every input into DIR, named after the input\n"
-    "  -r, --recursive         convert the files under each DIR given\n"
-    "      --files-from LIST   also convert the paths listed in LIST, one a line\n"
-    "                          (- for standard input); a listed - is a file\n"
-    "  -0, --null              the paths in LIST end with NUL bytes (find -print0)\n"
-    "  -j, --jobs N            convert N documents at once (default: one per\n"
-    "                          processor); the outputs do not depend on N\n"
-    "      --force             replace outputs that exist\n"
-    "      --skip-existing     leave inputs whose output exists (to resume a run)\n"
-    "      --report FILE       one JSON line per document: input, output, bytes,\n"
-    "                          status, verdict, reason, warnings, time\n"
-    "  -q, --quiet             no progress bar and no summary\n"
-    "\n"
-    "What the inputs are (docs/identify.md):\n"
-    "      --identify          tell for each input whether it is a document, a\n"
-    "                          damaged one (and where) or none, and convert nothing\n"
-    "      --json              with --identify: one JSON object per line\n"
-    "      --any-file          convert inputs that are not documents as well;\n"
-    "                          otherwise each is refused with the reason\n"
-    "\n"
-    "The filter and its calls:\n"
-    "      --library PATH      the filter library (default: the one beside swconv,\n"
-    "                          libswfilter.so, or swfilter.dll on Windows)\n"
-    "      --break-every N     every N-th OutBreak within one VwStreamRead call\n"
-    "                          returns the break value (N 1 or more); otherwise 0\n"
-    "      --break-value V     what those OutBreak calls return (0..4294967295,\n"
-    "                          decimal or 0x hexadecimal; default 1)\n"
-    "      --revisit           trace: save the position after the section start and\n"
-    "                          after each read that did not end the document, then\n"
-    "                          read once more from each, in order\n"
-    "      --info              describe the filter library and exit\n"
-    "\n"
-    "      --list-output-formats  list the output formats and exit\n"
-    "      --list-encodings    list the encodings and exit\n"
-    "  -h, --help              show this text and exit\n"
-    "      --version           show the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0    done\n"
-    "  1    several inputs failed for different reasons, or with -O any failed\n"
-    "       or is not a document; --identify: an input is damaged or not a\n"
-    "       document\n"
-    "  2    wrong command line\n"
-    "  3    the filter did not end a document: it kept returning from reads\n"
-    "       without reaching the end (stopped after 10 million and four for\n"
-    "       each byte of the document)\n"
-    "  4    the filter refused a document\n"
-    "  5    an input cannot be read, or it changed while it was read\n"
-    "  6    the filter library cannot be loaded\n"
-    "  7    an output cannot be written\n"
-    "  8    an input is not a document (see --identify, --any-file)\n"
-    "  130  interrupted; no half-written output is left\n";
-
 namespace {
 
 // Digits only, no sign or blanks; base 10, or 16 after 0x when allowed.
@@ -306,13 +228,6 @@ bool CheckStandardInput(const CommandLine &line, std::string *error) {
     return true;
 }
 
-bool IsOneOf(swhost::OutputFormat format, std::initializer_list<swhost::OutputFormat> formats) {
-    for (swhost::OutputFormat candidate : formats)
-        if (format == candidate)
-            return true;
-    return false;
-}
-
 bool CheckIdentify(const CommandLine &line, std::string *error) {
     // Identification converts nothing: the options of conversions do nothing.
     const char *idle = FirstGiven({
@@ -345,39 +260,32 @@ bool Check(const CommandLine &line, std::string *error) {
         return true;
     // An option that does nothing for the chosen output is refused, so that
     // a user does not take it for done.
-    const bool text = line.format == swhost::OutputFormat::kText;
-    const bool trace = line.format == swhost::OutputFormat::kTrace;
-    if (line.outputOptions.expandTabs && !text) {
-        *error = std::string("--expand-tabs is for text output, not ") + swhost::FormatInfo(line.format).name;
-        return false;
+    const swhost::OutputFormatInfo &format = swhost::FormatInfo(line.format);
+    struct FormatOption {
+        const char *option;
+        bool given;
+        swhost::FormatTrait trait;
+        const char *outputs; // which outputs it is for
+    };
+    const FormatOption formatOptions[] = {
+        {"--expand-tabs", line.outputOptions.expandTabs, swhost::kTabsAsSpaces, "the outputs that lay tabs out"},
+        {"--revisit", line.drive.revisit, swhost::kShowsCalls, "the outputs of the filter's calls"},
+        {"--keep-lines", line.outputOptions.keepLines, swhost::kParagraphs, "the outputs with paragraphs"},
+        {"--pandoc-api", line.pandocApiGiven, swhost::kPandocModel, "pandoc's model"},
+        {"--title", !line.outputOptions.title.empty(), swhost::kTitled, "the outputs that carry one"},
+    };
+    for (const FormatOption &option : formatOptions) {
+        if (option.given && !format.Has(option.trait)) {
+            const std::string names = swhost::FormatNamesWith(option.trait);
+            const bool one = names.find(' ') == std::string::npos;
+            *error = std::string(option.option) + " is for " +
+                     (one ? names + " output" : std::string(option.outputs) + " (" + names + ")") + ", not " +
+                     format.name;
+            return false;
+        }
     }
-    if (line.drive.revisit && !trace) {
-        *error = std::string("--revisit is for trace output, not ") + swhost::FormatInfo(line.format).name;
-        return false;
-    }
-    using swhost::OutputFormat;
-    // Lines are joined into paragraphs, and a title carried, only by these.
-    const bool paragraphs = IsOneOf(line.format, {OutputFormat::kHtml, OutputFormat::kMarkdown, OutputFormat::kPandoc,
-                                                  OutputFormat::kOdt, OutputFormat::kDocx, OutputFormat::kEpub});
-    const bool titled = IsOneOf(line.format, {OutputFormat::kHtml, OutputFormat::kPandoc, OutputFormat::kOdt,
-                                              OutputFormat::kDocx, OutputFormat::kEpub});
-    if (line.outputOptions.keepLines && !paragraphs) {
-        *error = std::string("--keep-lines is for the outputs with paragraphs (html, markdown, pandoc, odt, docx, "
-                             "epub), not ") +
-                 swhost::FormatInfo(line.format).name;
-        return false;
-    }
-    if (line.pandocApiGiven && line.format != OutputFormat::kPandoc) {
-        *error = std::string("--pandoc-api is for pandoc output, not ") + swhost::FormatInfo(line.format).name;
-        return false;
-    }
-    if (!line.outputOptions.title.empty() && !titled) {
-        *error = std::string("--title is for the outputs that carry one (html, pandoc, odt, docx, epub), not ") +
-                 swhost::FormatInfo(line.format).name;
-        return false;
-    }
-    if (line.encodingGiven && trace) {
-        *error = "-e does nothing for trace output, which shows the numbers the filter sends";
+    if (line.encodingGiven && format.Has(swhost::kShowsCalls)) {
+        *error = std::string("-e does nothing for ") + format.name + " output, which shows the numbers the filter sends";
         return false;
     }
     if (line.breakValueGiven && line.drive.breakEvery == 0) {
@@ -407,12 +315,9 @@ bool Check(const CommandLine &line, std::string *error) {
             *error = std::string(batchOnly) + " needs -O DIR";
             return false;
         }
-        bool concatenates = line.format == swhost::OutputFormat::kText ||
-                            line.format == swhost::OutputFormat::kMarkdown ||
-                            line.format == swhost::OutputFormat::kTrace;
-        if (line.inputs.size() > 1 && !concatenates) {
-            *error = std::string("several inputs make one ") + swhost::FormatInfo(line.format).name +
-                     " output only with -O DIR (text, markdown and trace can be joined)";
+        if (line.inputs.size() > 1 && !format.Has(swhost::kJoinable)) {
+            *error = std::string("several inputs make one ") + format.name + " output only with -O DIR (" +
+                     swhost::FormatNamesWith(swhost::kJoinable) + " can be joined)";
             return false;
         }
     }
@@ -420,6 +325,86 @@ bool Check(const CommandLine &line, std::string *error) {
 }
 
 } // namespace
+
+std::string HelpText() {
+    return std::string() +
+    "Usage: swconv [OPTIONS] [FILE...]\n"
+    "       swconv [OPTIONS] -O DIR [-r] [FILE|DIR...] [--files-from LIST]\n"
+    "\n"
+    "Converts SmartWare II documents through the filter library. With no FILE,\n"
+    "or when FILE is -, reads standard input. Output goes to standard output,\n"
+    "to -o FILE, or with -O DIR to one file per document inside DIR.\n"
+    "\n"
+    "Output:\n"
+    "  -t, --to FORMAT         text (the default), or " + FormatNames() +
+    ";\n"
+    "                          see --list-output-formats\n"
+    "  -o, --output FILE       write to FILE (replaced only once complete)\n"
+    "  -e, --encoding NAME     code page of bytes 0x80..0xFF: cp437 (the default),\n"
+    "                          cp850, latin1 or raw; see --list-encodings\n"
+    "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n"
+    "      --keep-lines        keep every line break of the document instead of\n"
+    "                          joining the lines of a paragraph (" + swhost::FormatNamesWith(swhost::kParagraphs) +
+    ")\n"
+    "      --pandoc-api V      pandoc: the JSON API, 1.22 (the default; pandoc 2.x)\n"
+    "                          or 1.23 (pandoc 3.x)\n"
+    "      --title TEXT        a title for the outputs that carry one (none is\n"
+    "                          written otherwise; html names its page after FILE)\n"
+    "\n"
+    "Many documents:\n"
+    "  -O, --output-dir DIR    convert every input into DIR, named after the input\n"
+    "  -r, --recursive         convert the files under each DIR given\n"
+    "      --files-from LIST   also convert the paths listed in LIST, one a line\n"
+    "                          (- for standard input); a listed - is a file\n"
+    "  -0, --null              the paths in LIST end with NUL bytes (find -print0)\n"
+    "  -j, --jobs N            convert N documents at once (default: one per\n"
+    "                          processor); the outputs do not depend on N\n"
+    "      --force             replace outputs that exist\n"
+    "      --skip-existing     leave inputs whose output exists (to resume a run)\n"
+    "      --report FILE       one JSON line per document: input, output, bytes,\n"
+    "                          status, verdict, reason, warnings, time\n"
+    "  -q, --quiet             no progress bar and no summary\n"
+    "\n"
+    "What the inputs are (docs/identify.md):\n"
+    "      --identify          tell for each input whether it is a document, a\n"
+    "                          damaged one (and where) or none, and convert nothing\n"
+    "      --json              with --identify: one JSON object per line\n"
+    "      --any-file          convert inputs that are not documents as well;\n"
+    "                          otherwise each is refused with the reason\n"
+    "\n"
+    "The filter and its calls:\n"
+    "      --library PATH      the filter library (default: the one beside swconv,\n"
+    "                          libswfilter.so, or swfilter.dll on Windows)\n"
+    "      --break-every N     every N-th OutBreak within one VwStreamRead call\n"
+    "                          returns the break value (N 1 or more); otherwise 0\n"
+    "      --break-value V     what those OutBreak calls return (0..4294967295,\n"
+    "                          decimal or 0x hexadecimal; default 1)\n"
+    "      --revisit           trace: save the position after the section start and\n"
+    "                          after each read that did not end the document, then\n"
+    "                          read once more from each, in order\n"
+    "      --info              describe the filter library and exit\n"
+    "\n"
+    "      --list-output-formats  list the output formats and exit\n"
+    "      --list-encodings    list the encodings and exit\n"
+    "  -h, --help              show this text and exit\n"
+    "      --version           show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    several inputs failed for different reasons, or with -O any failed\n"
+    "       or is not a document; --identify: an input is damaged or not a\n"
+    "       document\n"
+    "  2    wrong command line\n"
+    "  3    the filter did not end a document: it kept returning from reads\n"
+    "       without reaching the end (stopped after 10 million and four for\n"
+    "       each byte of the document)\n"
+    "  4    the filter refused a document\n"
+    "  5    an input cannot be read, or it changed while it was read\n"
+    "  6    the filter library cannot be loaded\n"
+    "  7    an output cannot be written\n"
+    "  8    an input is not a document (see --identify, --any-file)\n"
+    "  130  interrupted; no half-written output is left\n";
+}
 
 bool ParseCommandLine(int argc, char **argv, CommandLine *line, std::string *error) {
     bool optionsEnded = false;

@@ -53,7 +53,8 @@ struct CommandLine {
 // Parses argv; on a usage error returns false with a one-line message.
 bool ParseCommandLine(int argc, char **argv, CommandLine *line, std::string *error);
 
-extern const char kHelpText[];
+// The text of --help, with the formats this build has.
+std::string HelpText();
 
 } // namespace swconv
 

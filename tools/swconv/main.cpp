@@ -90,18 +90,20 @@ private:
     int status_ = swconv::kExitOk;
 };
 
-int StatusOf(const swhost::DriveResult &result) {
-    switch (result.status) {
-    case swhost::DriveStatus::kOk:
+int StatusOf(const swhost::ConversionOutcome &outcome) {
+    switch (outcome.status) {
+    case swhost::ConversionStatus::kConverted:
         return swconv::kExitOk;
-    case swhost::DriveStatus::kRunaway:
-        return swconv::kExitRunaway;
-    case swhost::DriveStatus::kNoBlock:
-    case swhost::DriveStatus::kNoReader:
-        return swconv::kExitRefused;
-    case swhost::DriveStatus::kInputChanged:
+    case swhost::ConversionStatus::kNotDocument:
+        return swconv::kExitNotDocument;
+    case swhost::ConversionStatus::kUnreadable:
+    case swhost::ConversionStatus::kInputChanged:
         return swconv::kExitInput;
-    case swhost::DriveStatus::kCancelled:
+    case swhost::ConversionStatus::kOutputFailed:
+        return swconv::kExitOutput;
+    case swhost::ConversionStatus::kFilterFailed:
+        return outcome.driveStatus == swhost::DriveStatus::kRunaway ? swconv::kExitRunaway : swconv::kExitRefused;
+    case swhost::ConversionStatus::kCancelled:
         break;
     }
     return swconv::kExitInterrupted;
@@ -110,6 +112,12 @@ int StatusOf(const swhost::DriveResult &result) {
 // Why the last write failed, as the system says it ("No space left on device").
 std::string WriteFailure(const std::string &what, int error) {
     return "cannot write to " + what + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+// The system's reason in a conversion's "cannot write the output: REASON".
+std::string WriteReason(const std::string &reason) {
+    const std::string prefix = "cannot write the output: ";
+    return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
 }
 
 bool IsFolder(const std::string &name) {
@@ -222,11 +230,12 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
 #else
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
-    // A zip package is binary: it goes to a file or a pipe, never to a terminal.
-    if (toStandardOutput && swhost::FormatInfo(line.format).isPackage && isatty(STDOUT_FILENO))
-        return Fail(swconv::kExitUsage, std::string("the ") + swhost::FormatInfo(line.format).name +
-                                            " output is a zip package; name a file with -o or redirect standard "
-                                            "output");
+    // A binary output goes to a file or a pipe, never to a terminal.
+    const swhost::OutputFormatInfo &format = swhost::FormatInfo(line.format);
+    if (toStandardOutput && format.Has(swhost::kBinary) && isatty(STDOUT_FILENO))
+        return Fail(swconv::kExitUsage, std::string("the ") + format.name + " output is " +
+                                            (format.Has(swhost::kZipPackage) ? "a zip package" : "binary") +
+                                            "; name a file with -o or redirect standard output");
     if (!toStandardOutput) {
         try {
             file = swhost::CreateOutputFile(line.output);
@@ -238,8 +247,12 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         out = &file->stream();
     }
 #endif
-    swhost::DriveOptions drive = line.drive;
-    drive.cancel = &gInterrupted;
+    swhost::ConversionRequest request;
+    request.format = line.format;
+    request.output = line.outputOptions;
+    request.drive = line.drive;
+    request.drive.cancel = &gInterrupted;
+    request.anyFile = line.anyFile;
     StatusTally tally;
     size_t converted = 0;
     for (const std::string &name : inputs) {
@@ -248,40 +261,27 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
             tally.Add(swconv::kExitInput);
             continue;
         }
-        swhost::OpenedInput input;
-        swhost::OutputOptions options = line.outputOptions;
-        try {
-            input = swhost::OpenInput(name, &gInterrupted);
-            options.identification = swhost::IdentifyInput(input);
-        } catch (const swhost::HostFileError &failure) {
-            swconv::Tell(swconv::Diagnostic(failure.what()));
-            tally.Add(swconv::kExitInput);
-            continue;
-        }
-        // An interrupt ends a copy of standard input early: that is no document.
-        if (gInterrupted.load())
-            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
-        const swhost::Admission admission = swhost::AdmitInput(*options.identification, line.anyFile);
-        if (admission.refused) {
-            swconv::Tell(swconv::Diagnostic(name, admission.message + " (--any-file converts it anyway)"));
-            tally.Add(swconv::kExitNotDocument);
-            continue;
-        }
-        if (!admission.message.empty())
-            swconv::Tell(swconv::Diagnostic(name, admission.message));
-        swhost::DriveResult result = swhost::ConvertInput(filter, input, line.format, options, drive, *out);
-        if (result.status == swhost::DriveStatus::kCancelled)
-            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": " + result.error);
-        if (!*out)
-            return Fail(swconv::kExitOutput, WriteFailure(outputName, errno));
-        if (!result.ok()) {
-            swconv::Tell(swconv::Diagnostic(name, result.error));
-            tally.Add(StatusOf(result));
+        const swhost::ConversionOutcome outcome =
+            swhost::ConvertDocument(filter, swhost::InputSource::Named(name), request, *out);
+        const bool failed = !outcome.ok();
+        if (outcome.status == swhost::ConversionStatus::kCancelled)
+            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": " + outcome.reason);
+        if (outcome.status == swhost::ConversionStatus::kOutputFailed)
+            return Fail(swconv::kExitOutput, "cannot write to " + outputName + ": " + WriteReason(outcome.reason));
+        // A damage found before the conversion is told with its outcome.
+        for (const std::string &warning : outcome.warnings)
+            swconv::Tell(swconv::Diagnostic(name, warning));
+        if (failed) {
+            if (outcome.status == swhost::ConversionStatus::kUnreadable)
+                swconv::Tell(swconv::Diagnostic(outcome.reason)); // the reason names the input
+            else if (outcome.status == swhost::ConversionStatus::kNotDocument)
+                swconv::Tell(swconv::Diagnostic(name, outcome.reason + " (--any-file converts it anyway)"));
+            else
+                swconv::Tell(swconv::Diagnostic(name, outcome.reason));
+            tally.Add(StatusOf(outcome));
         } else {
             ++converted;
         }
-        if (std::string warning = swhost::UnreadWarning(input.facts); !warning.empty())
-            swconv::Tell(swconv::Diagnostic(name, warning));
     }
     if (gInterrupted.load())
         return Fail(swconv::kExitInterrupted, "interrupted");
@@ -358,7 +358,9 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     options.cancel = &gInterrupted;
     options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
     options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
-        bar.Print(swconv::Diagnostic(ItemName(item), outcome.reason));
+        bar.Print(swconv::Diagnostic(ItemName(item), outcome.reason + (outcome.outputExists
+                                                                          ? " (use --force to replace it or --skip-existing)"
+                                                                          : "")));
     };
     options.warned = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {
         for (const std::string &warning : outcome.warnings)
@@ -402,7 +404,7 @@ int Run(int argc, char **argv) {
         return Fail(swconv::kExitUsage, error + " (see swconv --help)");
     switch (line.action) {
     case swconv::Action::kHelp:
-        std::cout << swconv::kHelpText;
+        std::cout << swconv::HelpText();
         return swconv::kExitOk;
     case swconv::Action::kVersion:
         std::cout << "swconv " SWCONV_VERSION "\n";

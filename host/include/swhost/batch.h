@@ -90,6 +90,9 @@ struct ItemOutcome {
     // document converts with the damage as a warning.
     std::optional<Verdict> verdict;
     std::vector<std::string> warnings;
+    // Failed because an output of that name exists (neither overwrite nor
+    // skipExisting was asked for); a tool may say how to ask.
+    bool outputExists = false;
     uint64_t bytes = 0; // of the input
     double seconds = 0;
 };

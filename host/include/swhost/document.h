@@ -208,6 +208,7 @@ public:
     void EndDocument() final;
     // The outputs do not show it; final, so the drive's check goes away.
     void BadUser(const char *, uint32_t, uint32_t) final {}
+    DriveResult DriveFrom(const FilterLibrary &filter, HostFile *file, const DriveOptions &options) final;
 
     const CharDecoder &decoder() const { return decoder_; }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace swhost {
 
@@ -22,8 +23,11 @@ struct InputFacts {
 };
 
 struct OpenedInput {
-    std::unique_ptr<PosixHostFile> file;
+    std::unique_ptr<PosixHostFile> file;    // a file, or the spooled copy of a pipe
+    std::unique_ptr<MemoryHostFile> memory; // or bytes held in memory
     InputFacts facts; // name and size; the digest only after DigestInput
+    // What the filter and identification read.
+    HostFile *host() const { return file ? file->get() : memory->get(); }
     // A file's size and modification time when it was opened, to tell
     // whether it changed while it was read; not kept for a spooled input.
     bool stamped = false;
@@ -41,6 +45,9 @@ struct OpenedInput {
 OpenedInput OpenInput(const std::string &name, const std::atomic<bool> *cancel = nullptr);
 // The file at `path`, whatever its name: "-" too is a file here.
 OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *cancel = nullptr);
+// Bytes held in memory, named `name` in messages; at most kLargestDocument
+// of them are read.
+OpenedInput OpenBytesInput(std::vector<uint8_t> bytes, std::string name);
 
 // Sets facts.sha256 to the digest of the input, read through the input's
 // own descriptor; the filter sets its own position before each of its

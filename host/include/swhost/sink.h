@@ -10,6 +10,10 @@
 
 namespace swhost {
 
+class FilterLibrary;
+struct DriveOptions;
+struct DriveResult;
+
 // Every method has an empty default, so a sink overrides what its output
 // needs. Arguments arrive as the filter passed them, user words left out;
 // pointers are valid only during the call. Methods may throw: the drive
@@ -48,6 +52,12 @@ public:
     virtual void Revisit(size_t /*index*/) {}
     // After the last VwStreamRead of a document that went through normally.
     virtual void EndDocument() {}
+
+    // Drives `file` through the filter into this sink (swhost/drive.h). The
+    // line assembler and the trace writer take drives that call them as
+    // their own types, with no virtual call per character; any other sink
+    // is called through its virtual methods.
+    virtual DriveResult DriveFrom(const FilterLibrary &filter, HostFile *file, const DriveOptions &options);
 };
 
 } // namespace swhost

@@ -38,6 +38,7 @@ public:
     void StreamReadReturned(uint16_t result) override;
     void Revisit(size_t index) override;
     void EndDocument() override;
+    DriveResult DriveFrom(const FilterLibrary &filter, HostFile *file, const DriveOptions &options) override;
 
 private:
     std::unique_ptr<OutputBuffer> out_;

@@ -1,7 +1,6 @@
 #include "swhost/batch.h"
 
 #include "swhost/convert.h"
-#include "swhost/input.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,8 +37,6 @@ struct Converted {
     std::unique_ptr<PendingOutput> output;
 };
 
-const char kExistsHint[] = " (use --force to replace it or --skip-existing)";
-
 void Skip(ItemOutcome &outcome) {
     outcome.status = ItemStatus::kSkipped;
     outcome.reason = "output exists";
@@ -58,45 +55,40 @@ Converted ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder
         Skip(outcome);
         return converted;
     }
-    try {
-        OpenedInput input = item.standardInput ? OpenInput("-", options.cancel)
-                                               : OpenFileInput(item.input, options.cancel);
-        outcome.bytes = input.facts.size;
-        if (options.cancel != nullptr && options.cancel->load()) {
-            outcome.status = ItemStatus::kNotDone; // a copy of standard input broken off
-            outcome.reason = "interrupted";
-            return converted;
-        }
-        Identification identification = IdentifyInput(input);
-        outcome.verdict = identification.verdict;
-        Admission admission = AdmitInput(identification, options.anyFile);
-        if (admission.refused) {
-            outcome.status = ItemStatus::kNotDocument;
-            outcome.reason = std::move(admission.message);
-            return converted;
-        }
-        if (!admission.message.empty())
-            outcome.warnings.push_back(std::move(admission.message));
-        OutputOptions output_options = options.output;
-        output_options.identification = std::move(identification);
-        std::unique_ptr<PendingOutput> output = folder.Create(item.output);
-        DriveResult result = ConvertInput(filter, input, options.format, output_options, options.drive, output->stream());
-        if (result.status == DriveStatus::kCancelled) {
-            outcome.status = ItemStatus::kNotDone;
-            outcome.reason = "interrupted";
-            return converted;
-        }
-        if (!result.ok()) {
-            outcome.reason = result.error;
-            return converted;
-        }
-        if (const std::string unread = UnreadWarning(input.facts); !unread.empty())
-            outcome.warnings.push_back(unread);
+    ConversionRequest request;
+    request.format = options.format;
+    request.output = options.output;
+    request.drive = options.drive;
+    request.anyFile = options.anyFile;
+    std::unique_ptr<PendingOutput> output;
+    const ConversionOutcome conversion = ConvertDocument(
+        filter, item.standardInput ? InputSource::StandardInput() : InputSource::Path(item.input), request,
+        [&]() -> std::ostream & {
+            output = folder.Create(item.output);
+            return output->stream();
+        });
+    outcome.bytes = conversion.facts.size;
+    if (conversion.identification)
+        outcome.verdict = conversion.identification->verdict;
+    outcome.warnings = conversion.warnings;
+    outcome.reason = conversion.reason;
+    switch (conversion.status) {
+    case ConversionStatus::kConverted:
+        outcome.reason.clear();
         converted.output = std::move(output);
-    } catch (const OutputExists &exists) {
-        outcome.reason = std::string(exists.what()) + kExistsHint;
-    } catch (const std::exception &failure) {
-        outcome.reason = failure.what();
+        break;
+    case ConversionStatus::kNotDocument:
+        outcome.status = ItemStatus::kNotDocument;
+        break;
+    case ConversionStatus::kCancelled:
+        outcome.status = ItemStatus::kNotDone;
+        outcome.verdict.reset(); // an interrupted reading is no verdict
+        break;
+    case ConversionStatus::kUnreadable:
+    case ConversionStatus::kFilterFailed:
+    case ConversionStatus::kInputChanged:
+    case ConversionStatus::kOutputFailed:
+        break;
     }
     return converted;
 }
@@ -109,10 +101,12 @@ void Commit(Converted &converted, const BatchOptions &options) {
         outcome.status = ItemStatus::kOk;
     } catch (const OutputExists &exists) {
         // Another run sharing the folder made it meanwhile.
-        if (options.skipExisting)
+        if (options.skipExisting) {
             Skip(outcome);
-        else
-            outcome.reason = std::string(exists.what()) + kExistsHint;
+        } else {
+            outcome.reason = exists.what();
+            outcome.outputExists = true;
+        }
     } catch (const std::exception &failure) {
         outcome.reason = failure.what();
     }

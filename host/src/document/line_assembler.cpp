@@ -336,6 +336,10 @@ DriveResult Drive(const FilterLibrary &filter, HostFile *file, LineAssembler &as
     return detail::DriveWith(filter, file, assembler, options);
 }
 
+DriveResult LineAssembler::DriveFrom(const FilterLibrary &filter, HostFile *file, const DriveOptions &options) {
+    return Drive(filter, file, *this, options);
+}
+
 void LineAssembler::EndDocument() {
     if (failure_)
         std::rethrow_exception(TakeFailure());

@@ -6,4 +6,8 @@ DriveResult Drive(const FilterLibrary &filter, HostFile *file, Sink &sink, const
     return detail::DriveWith(filter, file, sink, options);
 }
 
+DriveResult Sink::DriveFrom(const FilterLibrary &filter, HostFile *file, const DriveOptions &options) {
+    return Drive(filter, file, *this, options);
+}
+
 } // namespace swhost

@@ -797,7 +797,7 @@ Identification Identify(HostFile *file) {
     return scanner.Finish(size);
 }
 
-Identification IdentifyInput(OpenedInput &input) { return Identify(input.file->get()); }
+Identification IdentifyInput(OpenedInput &input) { return Identify(input.host()); }
 
 Identification IdentifyPath(const std::string &path) {
     std::unique_ptr<PosixHostFile> file = PosixHostFile::Open(path);

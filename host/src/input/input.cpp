@@ -148,9 +148,25 @@ OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *canc
     return input;
 }
 
+OpenedInput OpenBytesInput(std::vector<uint8_t> bytes, std::string name) {
+    OpenedInput input;
+    input.facts.name = std::move(name);
+    input.facts.size = bytes.size();
+    input.facts.overLargest = bytes.size() > kLargestDocument;
+    input.memory = std::make_unique<MemoryHostFile>(std::move(bytes));
+    input.memory->KeepLog(false);
+    return input;
+}
+
 bool DigestInput(OpenedInput &input, const std::atomic<bool> *cancel) {
     if (!Sha256::Available())
         return true; // a build without libcrypto shows no digest
+    if (input.memory) {
+        Sha256 digest;
+        digest.Update(input.memory->bytes().data(), input.memory->bytes().size());
+        input.facts.sha256 = digest.Hex();
+        return true;
+    }
     const int fd = input.file->fd();
     const std::string name = Shown(input.facts.name);
     Sha256 digest;

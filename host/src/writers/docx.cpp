@@ -2,11 +2,13 @@
 // by this writer into a zip package from libzip (docs/format-docx.md). The
 // document part is spooled to an unnamed temporary file as it is written,
 // so that memory does not grow with it; the package is made at the end.
+#include "writer_factories.h"
+
+#ifdef SWHOST_HAVE_DOCX
 #include "swhost/paragraphs.h"
 
 #include "text_forms.h"
 #include "word_processor.h"
-#include "writer_factories.h"
 #include "zip_package.h"
 
 #include <cstdio>
@@ -339,10 +341,19 @@ void DocxWriter::End() {
     out_.flush();
 }
 
-} // namespace
-
-std::unique_ptr<DocumentWriter> MakeDocxWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, true}, out, options);
+std::unique_ptr<Sink> MakeDocxSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options,
+                     std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, true}, out, options));
 }
 
+} // namespace
+
+const SinkFactory kDocxSink = &MakeDocxSink;
+
 } // namespace swhost
+
+#else
+namespace swhost {
+const SinkFactory kDocxSink = nullptr; // no libzip in this build
+} // namespace swhost
+#endif

@@ -2,9 +2,11 @@
 // to libepubgen's generator through the librevenge adapter; the generator
 // keeps the document and hands its files to the package at the end, which
 // puts them in a zip with the mimetype first.
+#include "writer_factories.h"
+
+#ifdef SWHOST_HAVE_EPUB
 #include "../common/hex_digits.h"
 #include "revenge_text.h"
-#include "writer_factories.h"
 #include "xml_events.h"
 #include "zip_package.h"
 
@@ -150,10 +152,18 @@ private:
     ParagraphGrouper grouper_;
 };
 
-} // namespace
-
-std::unique_ptr<DocumentWriter> MakeEpubWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<EpubWriter>(out, options);
+std::unique_ptr<Sink> MakeEpubSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options, std::make_unique<EpubWriter>(out, options));
 }
 
+} // namespace
+
+const SinkFactory kEpubSink = &MakeEpubSink;
+
 } // namespace swhost
+
+#else
+namespace swhost {
+const SinkFactory kEpubSink = nullptr; // no libepubgen or libzip in this build
+} // namespace swhost
+#endif

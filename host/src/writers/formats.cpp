@@ -1,4 +1,5 @@
-#include "swhost/trace.h"
+// The format table: the rows of SWHOST_OUTPUT_FORMATS (swhost/writers.h)
+// with the sink factory each writer file defines.
 #include "swhost/writers.h"
 
 #include "writer_factories.h"
@@ -11,45 +12,17 @@ namespace {
 
 struct FormatEntry {
     OutputFormatInfo info;
-    std::unique_ptr<DocumentWriter> (*make)(std::ostream &, const OutputOptions &); // null for the trace
+    SinkFactory make; // null: not in this build
 };
 
-const std::vector<FormatEntry> &FormatTable() {
-    static const std::vector<FormatEntry> table = {
-        {{OutputFormat::kText, "text", ".txt", "the document's lines as UTF-8 text (the default)", false}, &MakeTextWriter},
-        {{OutputFormat::kHtml, "html", ".html", "a standalone HTML page with the document's fonts and layout", false},
-         &MakeHtmlWriter},
-        {{OutputFormat::kMarkdown, "markdown", ".md", "CommonMark paragraphs with emphasis (docs/format-markdown.md)",
-          false},
-         &MakeMarkdownWriter},
-        {{OutputFormat::kJson, "json", ".json", "the document model as JSON (docs/format-json.md)", true},
-         &MakeJsonWriter},
-        {{OutputFormat::kPandoc, "pandoc", ".pandoc.json",
-          "pandoc's JSON document model, for pandoc -f json (docs/format-pandoc.md)", false},
-         &MakePandocWriter},
-        {{OutputFormat::kTrace, "trace", ".trace", "every call the filter makes, one per line", false}, nullptr},
-#ifdef SWHOST_HAVE_ODT
-        {{OutputFormat::kOdt, "odt", ".odt", "an OpenDocument text file with the document's layout (docs/format-odt.md)",
-          false, true},
-         &MakeOdtWriter},
-#endif
-#ifdef SWHOST_HAVE_DOCX
-        {{OutputFormat::kDocx, "docx", ".docx", "a Word document with the document's layout (docs/format-docx.md)",
-          false, true},
-         &MakeDocxWriter},
-#endif
-#ifdef SWHOST_HAVE_EPUB
-        {{OutputFormat::kEpub, "epub", ".epub", "an EPUB 3 book of the document's paragraphs (docs/format-epub.md)",
-          false, true},
-         &MakeEpubWriter},
-#endif
-    };
-    return table;
-}
+#define SWHOST_FORMAT_ENTRY(identifier, name, extension, mediaType, traits, description)                       \
+    {{OutputFormat::k##identifier, name, extension, mediaType, traits, description}, k##identifier##Sink},
+const FormatEntry kEntries[] = {SWHOST_OUTPUT_FORMATS(SWHOST_FORMAT_ENTRY)};
+#undef SWHOST_FORMAT_ENTRY
 
 const FormatEntry &EntryOf(OutputFormat format) {
-    for (const FormatEntry &entry : FormatTable())
-        if (entry.info.format == format)
+    for (const FormatEntry &entry : kEntries)
+        if (entry.info.format == format && entry.make != nullptr)
             return entry;
     throw std::invalid_argument("output format not built into this host");
 }
@@ -59,8 +32,9 @@ const FormatEntry &EntryOf(OutputFormat format) {
 const std::vector<OutputFormatInfo> &OutputFormats() {
     static const std::vector<OutputFormatInfo> formats = [] {
         std::vector<OutputFormatInfo> list;
-        for (const FormatEntry &entry : FormatTable())
-            list.push_back(entry.info);
+        for (const FormatEntry &entry : kEntries)
+            if (entry.make != nullptr)
+                list.push_back(entry.info);
         return list;
     }();
     return formats;
@@ -69,29 +43,31 @@ const std::vector<OutputFormatInfo> &OutputFormats() {
 const OutputFormatInfo &FormatInfo(OutputFormat format) { return EntryOf(format).info; }
 
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name) {
-    for (const FormatEntry &entry : FormatTable())
-        if (name == entry.info.name)
-            return entry.info.format;
+    for (const OutputFormatInfo &info : OutputFormats())
+        if (name == info.name)
+            return info.format;
     return std::nullopt;
 }
 
-Encoding TextEncodingFor(OutputFormat format, Encoding requested) {
-    const bool bytesPass = format == OutputFormat::kText || format == OutputFormat::kMarkdown ||
-                           format == OutputFormat::kTrace;
-    return bytesPass ? requested : UnicodeEncodingFor(requested);
+std::string FormatNamesWith(FormatTrait trait) {
+    std::vector<const char *> names;
+    for (const OutputFormatInfo &info : OutputFormats())
+        if (info.Has(trait))
+            names.push_back(info.name);
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return list;
 }
 
-std::unique_ptr<DocumentWriter> MakeWriter(OutputFormat format, std::ostream &out, const OutputOptions &options) {
-    const FormatEntry &entry = EntryOf(format);
-    if (entry.make == nullptr)
-        throw std::invalid_argument("the trace is written by a TraceWriter, not a document writer");
-    return entry.make(out, options);
+Encoding TextEncodingFor(OutputFormat format, Encoding requested) {
+    return FormatInfo(format).Has(kBytesPass) ? requested : UnicodeEncodingFor(requested);
 }
 
 std::unique_ptr<Sink> MakeSink(OutputFormat format, std::ostream &out, const OutputOptions &options) {
-    if (format == OutputFormat::kTrace)
-        return std::make_unique<TraceWriter>(out);
-    return std::make_unique<LineAssembler>(TextEncodingFor(format, options.encoding), MakeWriter(format, out, options));
+    OutputOptions decoded = options;
+    decoded.encoding = TextEncodingFor(format, options.encoding);
+    return EntryOf(format).make(out, decoded);
 }
 
 } // namespace swhost

@@ -586,10 +586,16 @@ void HtmlWriter::End() {
 
 } // namespace
 
-std::unique_ptr<DocumentWriter> MakeHtmlWriter(std::ostream &out, const OutputOptions &options) {
+namespace {
+
+std::unique_ptr<Sink> MakeHtmlSink(std::ostream &out, const OutputOptions &options) {
     if (options.keepLines)
-        return std::make_unique<LinePerParagraph>(out, options);
-    return std::make_unique<GroupedWriter<HtmlWriter>>(ParagraphRule{}, out, options);
+        return Assembled(options, std::make_unique<LinePerParagraph>(out, options));
+    return Assembled(options, std::make_unique<GroupedWriter<HtmlWriter>>(ParagraphRule{}, out, options));
 }
+
+} // namespace
+
+const SinkFactory kHtmlSink = &MakeHtmlSink;
 
 } // namespace swhost

@@ -166,8 +166,14 @@ void JsonWriter::End() {
 
 } // namespace
 
-std::unique_ptr<DocumentWriter> MakeJsonWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<JsonWriter>(out, options);
+namespace {
+
+std::unique_ptr<Sink> MakeJsonSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options, std::make_unique<JsonWriter>(out, options));
 }
+
+} // namespace
+
+const SinkFactory kJsonSink = &MakeJsonSink;
 
 } // namespace swhost

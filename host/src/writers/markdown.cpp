@@ -358,9 +358,15 @@ void MarkdownWriter::RenderLine(const Line &line) {
 
 } // namespace
 
-std::unique_ptr<DocumentWriter> MakeMarkdownWriter(std::ostream &out, const OutputOptions &options) {
+namespace {
+
+std::unique_ptr<Sink> MakeMarkdownSink(std::ostream &out, const OutputOptions &options) {
     // Markdown shows no alignment, so with kept lines a change of it makes no paragraph.
-    return std::make_unique<GroupedWriter<MarkdownWriter>>(ParagraphRule{options.keepLines, false}, out);
+    return Assembled(options, std::make_unique<GroupedWriter<MarkdownWriter>>(ParagraphRule{options.keepLines, false}, out));
 }
+
+} // namespace
+
+const SinkFactory kMarkdownSink = &MakeMarkdownSink;
 
 } // namespace swhost

@@ -2,9 +2,11 @@
 // paragraphs go to libodfgen's generator through the librevenge adapter;
 // the generator keeps the document and writes its XML streams at the end,
 // which go into the zip package with the manifest.
+#include "writer_factories.h"
+
+#ifdef SWHOST_HAVE_ODT
 #include "revenge_text.h"
 #include "word_processor.h"
-#include "writer_factories.h"
 #include "xml_events.h"
 #include "zip_package.h"
 
@@ -87,10 +89,18 @@ private:
     ParagraphGrouper grouper_;
 };
 
-} // namespace
-
-std::unique_ptr<DocumentWriter> MakeOdtWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<OdtWriter>(out, options);
+std::unique_ptr<Sink> MakeOdtSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options, std::make_unique<OdtWriter>(out, options));
 }
 
+} // namespace
+
+const SinkFactory kOdtSink = &MakeOdtSink;
+
 } // namespace swhost
+
+#else
+namespace swhost {
+const SinkFactory kOdtSink = nullptr; // no libodfgen or libzip in this build
+} // namespace swhost
+#endif

@@ -253,9 +253,16 @@ void PandocWriter::End() {
 
 } // namespace
 
-std::unique_ptr<DocumentWriter> MakePandocWriter(std::ostream &out, const OutputOptions &options) {
+namespace {
+
+std::unique_ptr<Sink> MakePandocSink(std::ostream &out, const OutputOptions &options) {
     // A paragraph here has one alignment, so with kept lines a change of it starts one.
-    return std::make_unique<GroupedWriter<PandocWriter>>(ParagraphRule{options.keepLines, true}, out, options);
+    return Assembled(options,
+                     std::make_unique<GroupedWriter<PandocWriter>>(ParagraphRule{options.keepLines, true}, out, options));
 }
+
+} // namespace
+
+const SinkFactory kPandocSink = &MakePandocSink;
 
 } // namespace swhost

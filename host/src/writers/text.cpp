@@ -72,8 +72,14 @@ void TextWriter::WriteLine(const Line &line) {
 
 } // namespace
 
-std::unique_ptr<DocumentWriter> MakeTextWriter(std::ostream &out, const OutputOptions &options) {
-    return std::make_unique<TextWriter>(out, options);
+namespace {
+
+std::unique_ptr<Sink> MakeTextSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options, std::make_unique<TextWriter>(out, options));
 }
+
+} // namespace
+
+const SinkFactory kTextSink = &MakeTextSink;
 
 } // namespace swhost

@@ -2,6 +2,7 @@
 
 #include "../filter/drive_with.h"
 #include "output_buffer.h"
+#include "writer_factories.h"
 
 #include <cstring>
 
@@ -78,5 +79,19 @@ void TraceWriter::EndDocument() { out_->Flush(); }
 DriveResult Drive(const FilterLibrary &filter, HostFile *file, TraceWriter &trace, const DriveOptions &options) {
     return detail::DriveWith(filter, file, trace, options);
 }
+
+DriveResult TraceWriter::DriveFrom(const FilterLibrary &filter, HostFile *file, const DriveOptions &options) {
+    return Drive(filter, file, *this, options);
+}
+
+namespace {
+
+std::unique_ptr<Sink> MakeTraceSink(std::ostream &out, const OutputOptions &) {
+    return std::make_unique<TraceWriter>(out);
+}
+
+} // namespace
+
+const SinkFactory kTraceSink = &MakeTraceSink;
 
 } // namespace swhost

@@ -1,5 +1,5 @@
-// The writers, one source file each; the format table in formats.cpp is the
-// only caller.
+// How the format table (formats.cpp) reaches the writers: each writer file
+// defines the sink factory of its row of SWHOST_OUTPUT_FORMATS.
 #ifndef SWHOST_WRITER_FACTORIES_H
 #define SWHOST_WRITER_FACTORIES_H
 
@@ -13,20 +13,19 @@
 
 namespace swhost {
 
-std::unique_ptr<DocumentWriter> MakeTextWriter(std::ostream &out, const OutputOptions &options);
-std::unique_ptr<DocumentWriter> MakeHtmlWriter(std::ostream &out, const OutputOptions &options);
-std::unique_ptr<DocumentWriter> MakeMarkdownWriter(std::ostream &out, const OutputOptions &options);
-std::unique_ptr<DocumentWriter> MakeJsonWriter(std::ostream &out, const OutputOptions &options);
-std::unique_ptr<DocumentWriter> MakePandocWriter(std::ostream &out, const OutputOptions &options);
-#ifdef SWHOST_HAVE_ODT
-std::unique_ptr<DocumentWriter> MakeOdtWriter(std::ostream &out, const OutputOptions &options);
-#endif
-#ifdef SWHOST_HAVE_DOCX
-std::unique_ptr<DocumentWriter> MakeDocxWriter(std::ostream &out, const OutputOptions &options);
-#endif
-#ifdef SWHOST_HAVE_EPUB
-std::unique_ptr<DocumentWriter> MakeEpubWriter(std::ostream &out, const OutputOptions &options);
-#endif
+// Gives the sink a format writes through. `options.encoding` is already
+// the one its text is decoded in (TextEncodingFor).
+using SinkFactory = std::unique_ptr<Sink> (*)(std::ostream &out, const OutputOptions &options);
+
+// kTextSink, kHtmlSink, ...: null where the build lacks the format's libraries.
+#define SWHOST_FORMAT_FACTORY(identifier, ...) extern const SinkFactory k##identifier##Sink;
+SWHOST_OUTPUT_FORMATS(SWHOST_FORMAT_FACTORY)
+#undef SWHOST_FORMAT_FACTORY
+
+// A document writer behind the line assembler that gives it its pieces.
+inline std::unique_ptr<Sink> Assembled(const OutputOptions &options, std::unique_ptr<DocumentWriter> writer) {
+    return std::make_unique<LineAssembler>(options.encoding, std::move(writer));
+}
 
 // A writer of paragraphs behind the grouper that makes them.
 template <class Writer>
