@@ -86,6 +86,5 @@ TEST_P(Conformance, TraceMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Conformance, testing::ValuesIn(swtest::ListFixtures(SWTEST_FIXTURE_DIR)),
                          [](const testing::TestParamInfo<Fixture> &info) { return info.param.testName; });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Conformance);
 
 } // namespace

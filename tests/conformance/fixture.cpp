@@ -80,9 +80,10 @@ Fixture ParseFixture(const std::string &directory, const std::string &name, cons
 std::vector<Fixture> ListFixtures(const std::string &directory) {
     std::vector<Fixture> fixtures;
     std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::filesystem::path &path = entry.path();
-        if (path.extension() != ".trace" || !entry.is_regular_file())
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::filesystem::path &path = entry->path();
+        if (path.extension() != ".trace" || !entry->is_regular_file())
             continue;
         std::ifstream file(path, std::ios::binary);
         std::stringstream text;
@@ -91,6 +92,14 @@ std::vector<Fixture> ListFixtures(const std::string &directory) {
     }
     std::sort(fixtures.begin(), fixtures.end(),
               [](const Fixture &a, const Fixture &b) { return a.name < b.name; });
+    // A folder that cannot be read, or holds no fixture, is a failure of its own.
+    if (error || fixtures.empty()) {
+        Fixture missing;
+        missing.name = missing.testName = "no_fixtures";
+        missing.tracePath = directory;
+        missing.problem = error ? "cannot read the fixture folder: " + error.message() : "no NAME.trace in the folder";
+        fixtures = {missing};
+    }
     return fixtures;
 }
 

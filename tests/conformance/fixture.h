@@ -31,7 +31,9 @@ struct Fixture {
 
 Fixture ParseFixture(const std::string &directory, const std::string &name, const std::string &text);
 
-// Every NAME.trace in `directory`, by name; none when it does not exist.
+// Every NAME.trace in `directory`, by name. A folder that cannot be read or
+// holds none gives one fixture whose `problem` says so, so that a suite
+// over the list cannot pass empty.
 std::vector<Fixture> ListFixtures(const std::string &directory);
 
 // "" when equal; otherwise where the texts first differ, line by line.

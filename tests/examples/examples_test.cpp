@@ -63,11 +63,12 @@ long long CountLines(const std::string &text) {
     return static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Every examples/NAME.swsrc. The folder is read with exceptions: a suite
+// instantiated over a folder that is not there fails, and so does one over
+// an empty list (GoogleTest reports a suite that generates no test).
 std::vector<std::string> ExampleNames() {
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(std::string(SWTEST_SOURCE_DIR) + "/examples", error))
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(SWTEST_SOURCE_DIR) + "/examples"))
         if (entry.path().extension() == ".swsrc") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -147,7 +147,12 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
             return WriteRepeated(dir, file, 16u << 20, std::string(1, static_cast<char>(code)));
         };
     };
-    const std::vector<std::string> everyFormat = {"text", "html", "markdown", "json", "pandoc", "trace"};
+    // Every format of the table but the zip packages, which are still made
+    // whole at the end (docs/performance.md).
+    std::vector<std::string> everyFormat;
+    for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+        if (!info.Has(swhost::kZipPackage))
+            everyFormat.push_back(info.name);
     const struct {
         const char *name;
         // writes the document to the file and gives its path; empty when it cannot

@@ -316,6 +316,7 @@ except swfilter.ConversionError as error:
 class ThreadsTest(unittest.TestCase):
     def test_threads_convert_at_once_with_the_serial_results(self):
         documents = [os.path.join(EXAMPLES, name) for name in sorted(os.listdir(EXAMPLES)) if name.endswith(".sw")]
+        self.assertTrue(documents, f"no documents in {EXAMPLES}")
         jobs = [(document, to) for document in documents for to in ("text", "html", "json", "trace")] * 3
         serial = [swfilter.convert(document, to) for document, to in jobs]
         with concurrent.futures.ThreadPoolExecutor(8) as pool:
