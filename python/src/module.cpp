@@ -129,17 +129,24 @@ Failure FailureOf(const std::string &path, const swhost::ConversionOutcome &outc
     return {"ConversionError", path, outcome.reason};
 }
 
+// A conversion as the keywords ask for it.
+swhost::ConversionRequest RequestOf(const std::string &to, const std::string &encoding, bool expandTabs,
+                                    bool anyFile) {
+    swhost::ConversionRequest request;
+    request.format = FormatNamed(to);
+    request.output.encoding = EncodingNamed(encoding);
+    request.output.expandTabs = expandTabs;
+    request.anyFile = anyFile;
+    return request;
+}
+
 // The output and the warnings of a conversion.
 using Converted = std::pair<py::bytes, std::vector<std::string>>;
 
 Converted Convert(const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
                   bool expandTabs, bool anyFile, const swhost::DriveOptions &drive) {
-    swhost::ConversionRequest request;
-    request.format = FormatNamed(to);
-    request.output.encoding = EncodingNamed(encoding);
-    request.output.expandTabs = expandTabs;
+    swhost::ConversionRequest request = RequestOf(to, encoding, expandTabs, anyFile);
     request.drive = drive;
-    request.anyFile = anyFile;
     std::ostringstream out;
     swhost::ConversionOutcome outcome;
     Failure failure;
@@ -475,12 +482,9 @@ std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<I
                                        const std::string &encoding, bool expandTabs, bool overwrite,
                                        bool skipExisting, bool anyFile, unsigned jobs) {
     swhost::BatchOptions options;
-    options.format = FormatNamed(to);
-    options.output.encoding = EncodingNamed(encoding);
-    options.output.expandTabs = expandTabs;
+    options.request = RequestOf(to, encoding, expandTabs, anyFile);
     options.overwrite = overwrite;
     options.skipExisting = skipExisting;
-    options.anyFile = anyFile;
     options.jobs = jobs;
     const std::vector<swhost::BatchItem> items = ToItems(tuples);
     Failure failure;

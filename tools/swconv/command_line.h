@@ -2,6 +2,7 @@
 #ifndef SWCONV_COMMAND_LINE_H
 #define SWCONV_COMMAND_LINE_H
 
+#include <swhost/convert.h>
 #include <swhost/drive.h>
 #include <swhost/writers.h>
 
@@ -48,6 +49,16 @@ struct CommandLine {
     bool breakValueGiven = false;
     bool pandocApiGiven = false; // --pandoc-api was named
     unsigned jobs = 0; // 0: one per processor
+
+    // What each input is converted with.
+    swhost::ConversionRequest Request() const {
+        swhost::ConversionRequest request;
+        request.format = format;
+        request.output = outputOptions;
+        request.drive = drive;
+        request.anyFile = anyFile;
+        return request;
+    }
 };
 
 // Parses argv; on a usage error returns false with a one-line message.

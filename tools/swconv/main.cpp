@@ -247,12 +247,8 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         out = &file->stream();
     }
 #endif
-    swhost::ConversionRequest request;
-    request.format = line.format;
-    request.output = line.outputOptions;
-    request.drive = line.drive;
+    swhost::ConversionRequest request = line.Request();
     request.drive.cancel = &gInterrupted;
-    request.anyFile = line.anyFile;
     StatusTally tally;
     size_t converted = 0;
     for (const std::string &name : inputs) {
@@ -348,13 +344,10 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
 
     swconv::ProgressBar bar(!line.quiet && isatty(STDERR_FILENO));
     swhost::BatchOptions options;
-    options.format = line.format;
-    options.output = line.outputOptions;
-    options.drive = line.drive;
+    options.request = line.Request();
     options.jobs = line.jobs != 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.overwrite = line.force;
     options.skipExisting = line.skipExisting;
-    options.anyFile = line.anyFile;
     options.cancel = &gInterrupted;
     options.progress = [&](const swhost::BatchProgress &progress) { bar.Update(progress); };
     options.failed = [&](const swhost::BatchItem &item, const swhost::ItemOutcome &outcome) {

@@ -5,6 +5,7 @@
 #ifndef SWHOST_BATCH_H
 #define SWHOST_BATCH_H
 
+#include "swhost/convert.h"
 #include "swhost/drive.h"
 #include "swhost/filter_library.h"
 #include "swhost/identify.h"
@@ -104,13 +105,12 @@ struct BatchProgress {
 };
 
 struct BatchOptions {
-    OutputFormat format = OutputFormat::kText;
-    OutputOptions output;
-    DriveOptions drive;
+    // What each document is converted with; its drive's cancel flag is
+    // `cancel` below.
+    ConversionRequest request;
     unsigned jobs = 1;
     bool overwrite = false;    // replace outputs that exist
     bool skipExisting = false; // leave an input alone when its output exists
-    bool anyFile = false;      // convert inputs that identification takes for no document
     const std::atomic<bool> *cancel = nullptr;
     // Called from the workers, one call at a time, after each document.
     std::function<void(const BatchProgress &)> progress;

@@ -55,14 +55,9 @@ Converted ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder
         Skip(outcome);
         return converted;
     }
-    ConversionRequest request;
-    request.format = options.format;
-    request.output = options.output;
-    request.drive = options.drive;
-    request.anyFile = options.anyFile;
     std::unique_ptr<PendingOutput> output;
     const ConversionOutcome conversion = ConvertDocument(
-        filter, item.standardInput ? InputSource::StandardInput() : InputSource::Path(item.input), request,
+        filter, item.standardInput ? InputSource::StandardInput() : InputSource::Path(item.input), options.request,
         [&]() -> std::ostream & {
             output = folder.Create(item.output);
             return output->stream();
@@ -166,7 +161,7 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
     BatchSummary summary;
     summary.outcomes.resize(items.size());
     BatchOptions itemOptions = options;
-    itemOptions.drive.cancel = options.cancel;
+    itemOptions.request.drive.cancel = options.cancel;
 
     BatchProgress progress;
     progress.documentsTotal = items.size();
