@@ -30,21 +30,21 @@ TEST(DocumentCollector, SplitsSpansAtStyleChangesAndCountsAttributeSwitches) {
         s.OutFontTableEntry(3, 1, "Roman 12");
         s.OutCharSize(20);
         swtest::SendText(s, "ab c");
-        s.OutSetting(8, 4, 1, 0); // bits 0x40 and 0x80 both switch code 4 on
-        s.OutSetting(8, 4, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 1, 0); // bits 0x40 and 0x80 both switch code 4 on
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 1, 0);
         s.OutFontChange(3);
         swtest::SendText(s, "d");
-        s.OutSetting(8, 4, 0, 0); // one of them off: still italic
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 0, 0); // one of them off: still italic
         s.OutCharSize(24);
         swtest::SendText(s, "e");
-        s.OutSetting(8, 4, 0, 0);
-        s.OutSetting(8, 4, 0, 0); // an extra switch-off stays at none
-        s.OutSpecial(1);
-        s.OutSpecial(8);
-        s.OutSpecial(3);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 0, 0); // an extra switch-off stays at none
+        s.OutSpecial(SW_SPECIAL_TAB);
+        s.OutSpecial(SW_SPECIAL_PAGE_NUMBER);
+        s.OutSpecial(SW_SPECIAL_MARK);
         swtest::SendText(s, "f");
-        s.OutBreak(1, 0);
-        s.OutBreak(2, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
         s.StreamReadReturned(65535);
     });
     ASSERT_EQ(model.fonts.size(), 1u);
@@ -55,9 +55,9 @@ TEST(DocumentCollector, SplitsSpansAtStyleChangesAndCountsAttributeSwitches) {
     EXPECT_EQ(spans[0].text, "ab c");
     EXPECT_EQ(spans[0].style, (swhost::CharStyle{0, 20, 0}));
     EXPECT_EQ(spans[1].text, "d");
-    EXPECT_EQ(spans[1].style, (swhost::CharStyle{3, 20, swhost::AttributeBit(4)}));
+    EXPECT_EQ(spans[1].style, (swhost::CharStyle{3, 20, swhost::AttributeBit(SW_ATTR_UNDERLINE)}));
     EXPECT_EQ(spans[2].text, "e");
-    EXPECT_EQ(spans[2].style, (swhost::CharStyle{3, 24, swhost::AttributeBit(4)}));
+    EXPECT_EQ(spans[2].style, (swhost::CharStyle{3, 24, swhost::AttributeBit(SW_ATTR_UNDERLINE)}));
     EXPECT_EQ(spans[3].kind, swhost::ItemKind::kTab);
     EXPECT_EQ(spans[3].style.attributes, 0u);
     EXPECT_EQ(spans[4].kind, swhost::ItemKind::kField);
@@ -67,22 +67,22 @@ TEST(DocumentCollector, SplitsSpansAtStyleChangesAndCountsAttributeSwitches) {
 }
 
 TEST(DocumentCollector, ParagraphStyleIsTheOneInForceAtItsFirstSpan) {
-    const TabStopRecord stops[] = {{1, 46, 0, 1440}, {4, 46, 0, 2880}};
+    const TabStopRecord stops[] = {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 1440}, {SW_TAB_STOP_KIND_2, SW_TAB_STOP_FILL, 0, 2880}};
     swhost::DocumentModel model = ModelOf([&](Sink &s) {
-        s.OutSetting(12, 3, 0, 0);
-        s.OutSetting(21, 0, 0, 0);
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_CENTRE, 0, 0);
+        s.OutSetting(SW_SETTING_TABS_BEGIN, 0, 0, 0);
         s.OutTabStop(&stops[0]);
         s.OutTabStop(&stops[1]);
-        s.OutSetting(23, 0, 0, 0);
+        s.OutSetting(SW_SETTING_TABS_END, 0, 0, 0);
         swtest::SendText(s, "centred");
-        s.OutSetting(12, 2, 0, 0); // mid-paragraph: for the next one
-        s.OutSpacing(3, 480, 0, 0);
-        s.OutSetting(13, 0, 0, -720);
-        s.OutBreak(1, 0);
-        s.OutSpecial(4); // an extra break: empty, hard
-        s.OutBreak(1, 0);
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_RIGHT, 0, 0); // mid-paragraph: for the next one
+        s.OutSpacing(SW_SPACING_LINE, 480, 0, 0);
+        s.OutSetting(SW_SETTING_INDENT, 0, 0, -720);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSpecial(SW_SPECIAL_PARAGRAPH_END); // an extra break: empty, hard
+        s.OutBreak(SW_BREAK_LINE, 0);
         swtest::SendText(s, "x");
-        s.OutBreak(2, 0); // text before the end makes a paragraph
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0); // text before the end makes a paragraph
         s.StreamReadReturned(65535);
     });
     ASSERT_EQ(model.paragraphs.size(), 3u);
@@ -105,46 +105,46 @@ TEST(DocumentCollector, ParagraphStyleIsTheOneInForceAtItsFirstSpan) {
 // The attribute switches that open a read call.
 void OpenRead(Sink &s, const std::vector<std::pair<int32_t, int32_t>> &switches) {
     for (const auto &[code, on] : switches)
-        s.OutSetting(8, code, on, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, code, on, 0);
 }
 
 TEST(DocumentCollector, AttributesRunOnAcrossReadCalls) {
     FileInfo info{};
     swhost::DocumentModel model = ModelOf([&](Sink &s) {
         s.FileInfoWritten(info, false);
-        OpenRead(s, {{3, 0}, {2, 0}, {4, 0}, {4, 0}, {2, 0}, {11, 0}, {10, 0}}); // bits 0
+        OpenRead(s, {{SW_ATTR_ITALIC, 0}, {SW_ATTR_BOLD, 0}, {SW_ATTR_UNDERLINE, 0}, {SW_ATTR_UNDERLINE, 0}, {SW_ATTR_BOLD, 0}, {SW_ATTR_SUBSCRIPT, 0}, {SW_ATTR_SUPERSCRIPT, 0}}); // bits 0
         swtest::SendText(s, "a");
-        s.OutSetting(8, 2, 1, 0); // bit 0x20: underline
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 1, 0); // bit 0x20: underline
         swtest::SendText(s, "b");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         s.StreamReadReturned(1);
         // Bits 0x20 from all set: 0x80's switch-off of code 2 leaves 0x20's.
-        OpenRead(s, {{3, 0}, {4, 0}, {4, 0}, {2, 0}, {11, 0}, {10, 0}});
+        OpenRead(s, {{SW_ATTR_ITALIC, 0}, {SW_ATTR_UNDERLINE, 0}, {SW_ATTR_UNDERLINE, 0}, {SW_ATTR_BOLD, 0}, {SW_ATTR_SUBSCRIPT, 0}, {SW_ATTR_SUPERSCRIPT, 0}});
         swtest::SendText(s, "c");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         s.StreamReadReturned(1);
-        OpenRead(s, {{3, 0}, {2, 0}, {11, 0}, {10, 0}}); // bits 0xE0: codes 2 and 4 stay
+        OpenRead(s, {{SW_ATTR_ITALIC, 0}, {SW_ATTR_BOLD, 0}, {SW_ATTR_SUBSCRIPT, 0}, {SW_ATTR_SUPERSCRIPT, 0}}); // bits 0xE0: codes 2 and 4 stay
         swtest::SendText(s, "d");
-        s.OutBreak(2, 0);
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
         s.StreamReadReturned(65535);
     });
     ASSERT_EQ(model.paragraphs.size(), 3u);
     EXPECT_EQ(model.paragraphs[0].spans[0].style.attributes, 0u);
-    EXPECT_EQ(model.paragraphs[0].spans[1].style.attributes, swhost::AttributeBit(2));
-    EXPECT_EQ(model.paragraphs[1].spans[0].style.attributes, swhost::AttributeBit(2));
-    EXPECT_EQ(model.paragraphs[2].spans[0].style.attributes, swhost::AttributeBit(2) | swhost::AttributeBit(4));
+    EXPECT_EQ(model.paragraphs[0].spans[1].style.attributes, swhost::AttributeBit(SW_ATTR_BOLD));
+    EXPECT_EQ(model.paragraphs[1].spans[0].style.attributes, swhost::AttributeBit(SW_ATTR_BOLD));
+    EXPECT_EQ(model.paragraphs[2].spans[0].style.attributes, swhost::AttributeBit(SW_ATTR_BOLD) | swhost::AttributeBit(SW_ATTR_UNDERLINE));
 }
 
 TEST(DocumentCollector, LeavesOutCallsAfterTheFirstPass) {
     swhost::DocumentModel model = ModelOf([](Sink &s) {
         swtest::SendText(s, "once");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         s.StreamReadReturned(1);
-        s.OutBreak(2, 0);
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
         s.StreamReadReturned(65535);
         s.Revisit(0);
         swtest::SendText(s, "again");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         s.StreamReadReturned(65535);
     });
     ASSERT_EQ(model.paragraphs.size(), 1u);
@@ -194,26 +194,26 @@ std::string TextOfCalls(const std::function<void(Sink &)> &calls, const swhost::
 }
 
 TEST(TextSink, WritesLinesWithTabsFieldsAndDecodedCharacters) {
-    const TabStopRecord stops[] = {{1, 46, 0, 1440}, {1, 46, 0, 4320}};
+    const TabStopRecord stops[] = {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 1440}, {SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 4320}};
     auto calls = [&](Sink &s) {
-        s.OutSetting(21, 0, 0, 0);
+        s.OutSetting(SW_SETTING_TABS_BEGIN, 0, 0, 0);
         s.OutTabStop(&stops[0]);
         s.OutTabStop(&stops[1]);
-        s.OutSetting(23, 0, 0, 0);
+        s.OutSetting(SW_SETTING_TABS_END, 0, 0, 0);
         swtest::SendText(s, "To:");
-        s.OutSpecial(1);
+        s.OutSpecial(SW_SPECIAL_TAB);
         swtest::SendText(s, "Caf");
         s.OutChar(0x82);
-        s.OutSpecial(1);
-        s.OutSpecial(8);
-        s.OutBreak(1, 0);
-        s.OutSpecial(4);
-        s.OutBreak(1, 0);
-        s.OutSpecial(9);
-        s.OutSpecial(3);
-        s.OutSpecial(10);
-        s.OutBreak(1, 0);
-        s.OutBreak(2, 0);
+        s.OutSpecial(SW_SPECIAL_TAB);
+        s.OutSpecial(SW_SPECIAL_PAGE_NUMBER);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSpecial(SW_SPECIAL_DATE);
+        s.OutSpecial(SW_SPECIAL_MARK);
+        s.OutSpecial(SW_SPECIAL_TIME);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
         s.StreamReadReturned(65535);
     };
     EXPECT_EQ(TextOfCalls(calls), "To:\tCaf\u00E9\t{page}\n\n{date}{time}\n");
@@ -232,9 +232,9 @@ TEST(TextSink, ATabBeyondTheLastStopIsOneSpace) {
     EXPECT_EQ(TextOfCalls(
                   [](Sink &s) {
                       swtest::SendText(s, "a");
-                      s.OutSpecial(1);
+                      s.OutSpecial(SW_SPECIAL_TAB);
                       swtest::SendText(s, "b");
-                      s.OutBreak(2, 0);
+                      s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
                   },
                   expand),
               "a b\n");

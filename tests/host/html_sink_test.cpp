@@ -22,10 +22,10 @@ namespace {
 using swhost::Sink;
 
 void Stops(Sink &sink, std::initializer_list<TabStopRecord> stops) {
-    sink.OutSetting(21, 0, 0, 0);
+    sink.OutSetting(SW_SETTING_TABS_BEGIN, 0, 0, 0);
     for (const TabStopRecord &stop : stops)
         sink.OutTabStop(&stop);
-    sink.OutSetting(23, 0, 0, 0);
+    sink.OutSetting(SW_SETTING_TABS_END, 0, 0, 0);
 }
 
 std::string HtmlOfCalls(const std::function<void(Sink &)> &calls, const swhost::OutputOptions &options = {}) {
@@ -86,7 +86,7 @@ TEST(HtmlSink, WritesAStandalonePageWhereTheDocumentsStringsAreInert) {
             s.OutFontChange(7);
             swtest::SendText(s, "</style><script>alert('x')&\"</script>");
             s.OutChar(0xE9);
-            s.OutBreak(1, 0);
+            s.OutBreak(SW_BREAK_LINE, 0);
         },
         options);
 
@@ -149,24 +149,24 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutFontTableEntry(3, 1, "Roman");
              s.OutFontChange(3);
              s.OutCharSize(21);
-             s.OutSetting(8, 3, 1, 0);
-             s.OutSetting(8, 2, 1, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_ITALIC, 1, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 1, 0);
              swtest::SendText(s, "bi");
-             s.OutSetting(8, 4, 1, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 1, 0);
              swtest::SendText(s, "u");
-             s.OutSetting(8, 4, 0, 0);
-             s.OutSetting(8, 2, 0, 0);
-             s.OutSetting(8, 3, 0, 0);
-             s.OutSetting(8, 10, 1, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 0, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 0, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_ITALIC, 0, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUPERSCRIPT, 1, 0);
              swtest::SendText(s, "up");
-             s.OutSetting(8, 10, 0, 0);
-             s.OutSetting(8, 11, 1, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUPERSCRIPT, 0, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 1, 0);
              swtest::SendText(s, "down");
-             s.OutSetting(8, 11, 0, 0);
-             s.OutSetting(8, 7, 1, 0); // a code without an element
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 0, 0);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, 7, 1, 0); // a code without an element
              s.OutFontChange(9);       // a font the table does not list
              swtest::SendText(s, "plain");
-             s.OutBreak(1, 0);
+             s.OutBreak(SW_BREAK_LINE, 0);
          },
          "<p><span class=\"f3\" style=\"font-size:10.5pt\"><b><i>bi</i></b></span><span class=\"f3\" style=\"font-size:10.5pt\"><b><i><u>u</u></i></b></span>"
          "<span class=\"f3\" style=\"font-size:10.5pt\"><sup>up</sup></span><span class=\"f3\" style=\"font-size:10.5pt\"><sub>down</sub></span>"
@@ -177,33 +177,33 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              swtest::SendText(s, "a");
              s.OutCharSize(0);
              swtest::SendText(s, "b");
-             s.OutBreak(1, 0);
+             s.OutBreak(SW_BREAK_LINE, 0);
          },
          "<p><span style=\"font-size:8.5pt\">a</span>b</p>\n"},
         {"alignment classes; left and unknown codes need none",
          [](Sink &s) {
-             for (int32_t alignment : {2, 3, 4, 1, 7}) {
-                 s.OutSetting(12, alignment, 0, 0);
+             for (int32_t alignment : std::initializer_list<int32_t>{SW_ALIGN_RIGHT, SW_ALIGN_CENTRE, SW_ALIGN_JUSTIFY, SW_ALIGN_LEFT, 7}) {
+                 s.OutSetting(SW_SETTING_ALIGNMENT, alignment, 0, 0);
                  swtest::SendText(s, "x");
-                 s.OutBreak(1, 0);
+                 s.OutBreak(SW_BREAK_LINE, 0);
              }
          },
          "<p class=\"align-right\">x</p>\n<p class=\"align-centre\">x</p>\n<p class=\"align-justify\">x</p>\n"
          "<p>x</p>\n<p>x</p>\n"},
         {"indent and line spacing in points; single and zero spacing take the page's 12pt",
          [](Sink &s) {
-             s.OutSetting(13, 0, 0, -730);
-             s.OutSpacing(3, 480, 0, 0);
+             s.OutSetting(SW_SETTING_INDENT, 0, 0, -730);
+             s.OutSpacing(SW_SPACING_LINE, 480, 0, 0);
              swtest::SendText(s, "a");
-             s.OutBreak(1, 0);
-             s.OutSetting(13, 0, 0, 1);
-             s.OutSpacing(3, 250, 0, 0);
+             s.OutBreak(SW_BREAK_LINE, 0);
+             s.OutSetting(SW_SETTING_INDENT, 0, 0, 1);
+             s.OutSpacing(SW_SPACING_LINE, 250, 0, 0);
              swtest::SendText(s, "b");
-             s.OutBreak(1, 0);
-             s.OutSetting(13, 0, 0, 0);
-             s.OutSpacing(3, 0, 0, 0);
+             s.OutBreak(SW_BREAK_LINE, 0);
+             s.OutSetting(SW_SETTING_INDENT, 0, 0, 0);
+             s.OutSpacing(SW_SPACING_LINE, 0, 0, 0);
              swtest::SendText(s, "c");
-             s.OutBreak(1, 0);
+             s.OutBreak(SW_BREAK_LINE, 0);
          },
          "<p style=\"text-indent:-36.5pt;line-height:24pt;\">a</p>\n"
          "<p style=\"text-indent:0.05pt;line-height:12.5pt;\">b</p>\n<p>c</p>\n"},
@@ -211,24 +211,24 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
          [](Sink &s) {
              s.OutCharSize(20);
              swtest::SendText(s, "p. ");
-             s.OutSpecial(8);
-             s.OutSpecial(3);
-             s.OutSpecial(9);
-             s.OutSetting(8, 2, 1, 0);
-             s.OutSpecial(10);
-             s.OutBreak(1, 0);
+             s.OutSpecial(SW_SPECIAL_PAGE_NUMBER);
+             s.OutSpecial(SW_SPECIAL_MARK);
+             s.OutSpecial(SW_SPECIAL_DATE);
+             s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 1, 0);
+             s.OutSpecial(SW_SPECIAL_TIME);
+             s.OutBreak(SW_BREAK_LINE, 0);
          },
          "<p><span style=\"font-size:10pt\">p. <span class=\"field\" data-field=\"page\">{page}</span>"
          "<span class=\"mark\" data-code=\"3\"></span><span class=\"field\" data-field=\"date\">{date}</span></span>"
          "<span style=\"font-size:10pt\"><b><span class=\"field\" data-field=\"time\">{time}</span></b></span></p>\n"},
         {"empty paragraphs keep a line; hard ends are marked",
          [](Sink &s) {
-             s.OutBreak(1, 0);
-             s.OutSpecial(4);
-             s.OutBreak(1, 0);
+             s.OutBreak(SW_BREAK_LINE, 0);
+             s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+             s.OutBreak(SW_BREAK_LINE, 0);
              swtest::SendText(s, "x");
-             s.OutSpecial(4);
-             s.OutBreak(1, 0);
+             s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+             s.OutBreak(SW_BREAK_LINE, 0);
          },
          "<p class=\"empty\"><br></p>\n<p class=\"empty hard\"><br></p>\n<p class=\"hard\">x</p>\n"},
     };
@@ -251,29 +251,29 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
 
 TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
     std::string html = HtmlOfCalls([](Sink &s) {
-        Stops(s, {{1, 46, 0, 1440}, {4, 46, 0, 4320}});
+        Stops(s, {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 1440}, {SW_TAB_STOP_KIND_2, SW_TAB_STOP_FILL, 0, 4320}});
         swtest::SendText(s, "To:");
-        s.OutSpecial(1);
+        s.OutSpecial(SW_SPECIAL_TAB);
         swtest::SendText(s, "x");
-        s.OutSpecial(1);
+        s.OutSpecial(SW_SPECIAL_TAB);
         swtest::SendText(s, "y");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         swtest::SendText(s, "abcdefghijk"); // 11 columns: beyond the first stop
-        s.OutSpecial(1);
+        s.OutSpecial(SW_SPECIAL_TAB);
         swtest::SendText(s, "z");
-        s.OutBreak(1, 0);
-        s.OutSpecial(1); // a tab from the line's start, then past the last stop
-        s.OutSpecial(1);
-        s.OutSpecial(1);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSpecial(SW_SPECIAL_TAB); // a tab from the line's start, then past the last stop
+        s.OutSpecial(SW_SPECIAL_TAB);
+        s.OutSpecial(SW_SPECIAL_TAB);
         swtest::SendText(s, "w");
-        s.OutBreak(1, 0);
-        Stops(s, {{1, 46, 0, -720}, {1, 46, 0, 1440}});
-        s.OutSetting(13, 0, 0, 720); // the first cell starts at the indent
-        s.OutSetting(8, 4, 1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        Stops(s, {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, -720}, {SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 1440}});
+        s.OutSetting(SW_SETTING_INDENT, 0, 0, 720); // the first cell starts at the indent
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 1, 0);
         swtest::SendText(s, "a");
-        s.OutSpecial(1);
+        s.OutSpecial(SW_SPECIAL_TAB);
         swtest::SendText(s, "b");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
     });
     const std::string tab = "<span class=\"tab\">\t</span>";
     EXPECT_EQ(BodyOf(html),
@@ -295,21 +295,21 @@ TEST(HtmlSink, SetsCentredAndRightAlignedTabLinesAsBlocks) {
     std::string html = HtmlOfCalls([](Sink &s) {
         auto tabbed = [&](const char *before, const char *after) {
             swtest::SendText(s, before);
-            s.OutSpecial(1);
+            s.OutSpecial(SW_SPECIAL_TAB);
             swtest::SendText(s, after);
-            s.OutBreak(1, 0);
+            s.OutBreak(SW_BREAK_LINE, 0);
         };
-        Stops(s, {{1, 46, 0, 1440}});
-        s.OutSetting(12, 3, 0, 0);
+        Stops(s, {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 1440}});
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_CENTRE, 0, 0);
         tabbed("a", "b");
         tabbed("cc", "dd");
-        Stops(s, {{1, 46, 0, 2880}}); // other stops: a block of its own
+        Stops(s, {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 2880}}); // other stops: a block of its own
         tabbed("e", "f");
         swtest::SendText(s, "centred"); // no tab: a centred paragraph
-        s.OutBreak(1, 0);
-        s.OutSetting(12, 2, 0, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_RIGHT, 0, 0);
         tabbed("g", "h");
-        s.OutSetting(12, 4, 0, 0); // justified lines keep their own class
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_JUSTIFY, 0, 0); // justified lines keep their own class
         tabbed("i", "j");
     });
     std::string body = BodyOf(html);

@@ -25,7 +25,7 @@ std::string JsonOfCalls(const std::function<void(Sink &)> &calls, const swhost::
 }
 
 TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
-    const TabStopRecord stops[] = {{1, 46, 0, 1440}, {4, 46, 0, -720}};
+    const TabStopRecord stops[] = {{SW_TAB_STOP_PLAIN, SW_TAB_STOP_FILL, 0, 1440}, {SW_TAB_STOP_KIND_2, SW_TAB_STOP_FILL, 0, -720}};
     auto calls = [&](Sink &s) {
         FileInfo info;
         std::memset(&info, 0, sizeof info);
@@ -34,29 +34,29 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
         s.OutFontTableStart();
         s.OutFontTableEntry(3, 1, "Roman \"12\"\\");
         s.OutFontTableEnd();
-        s.OutSetting(12, 3, 0, 0);
-        s.OutSpacing(3, 480, 0, 0);
-        s.OutSetting(13, 0, 0, -144);
-        s.OutSetting(21, 0, 0, 0);
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_CENTRE, 0, 0);
+        s.OutSpacing(SW_SPACING_LINE, 480, 0, 0);
+        s.OutSetting(SW_SETTING_INDENT, 0, 0, -144);
+        s.OutSetting(SW_SETTING_TABS_BEGIN, 0, 0, 0);
         s.OutTabStop(&stops[0]);
         s.OutTabStop(&stops[1]);
-        s.OutSetting(23, 0, 0, 0);
+        s.OutSetting(SW_SETTING_TABS_END, 0, 0, 0);
         s.OutFontChange(3);
         s.OutCharSize(24);
-        s.OutSetting(8, 2, 1, 0);
-        s.OutSetting(8, 11, 1, 0);
-        s.OutSetting(8, 4, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 1, 0);
         swtest::SendText(s, "Hi");
-        s.OutSetting(8, 2, 0, 0);
-        s.OutSetting(8, 11, 0, 0);
-        s.OutSetting(8, 4, 0, 0);
-        s.OutSpecial(1);
-        s.OutSpecial(8);
-        s.OutSpecial(3);
-        s.OutBreak(1, 0);
-        s.OutSpecial(4);
-        s.OutBreak(1, 0);
-        s.OutBreak(2, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 0, 0);
+        s.OutSpecial(SW_SPECIAL_TAB);
+        s.OutSpecial(SW_SPECIAL_PAGE_NUMBER);
+        s.OutSpecial(SW_SPECIAL_MARK);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
         s.StreamReadReturned(65535);
     };
     swhost::OutputOptions options;
@@ -110,7 +110,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
     raw.encoding = Encoding::kRaw;
     EXPECT_NE(JsonOfCalls(calls, raw).find("\"encoding\": \"latin1\","), std::string::npos);
 
-    EXPECT_EQ(JsonOfCalls([](Sink &s) { s.OutBreak(2, 0); }),
+    EXPECT_EQ(JsonOfCalls([](Sink &s) { s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0); }),
               "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n  \"input\": null,\n"
               "  \"identification\": null,\n  \"format\": \"\",\n  \"encoding\": \"cp437\",\n  \"fonts\": [],\n  \"paragraphs\": []\n}\n");
 }

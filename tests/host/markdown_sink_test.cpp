@@ -32,7 +32,7 @@ constexpr AttributeSet kSub = AttributeBit(SW_ATTR_SUBSCRIPT);
 void SwitchAttributes(Sink &sink, AttributeSet from, AttributeSet to) {
     for (int32_t code = 0; code < 32; ++code)
         if ((from & AttributeBit(code)) != (to & AttributeBit(code)))
-            sink.OutSetting(8, code, (to & AttributeBit(code)) != 0 ? 1 : 0, 0);
+            sink.OutSetting(SW_SETTING_ATTRIBUTE, code, (to & AttributeBit(code)) != 0 ? 1 : 0, 0);
 }
 
 std::string MarkdownOfCalls(const std::function<void(Sink &)> &calls, Encoding encoding = Encoding::kCp437) {
@@ -45,7 +45,7 @@ std::string MarkdownOfLine(std::string_view text, Encoding encoding = Encoding::
     return MarkdownOfCalls(
         [&](Sink &s) {
             swtest::SendText(s, text);
-            s.OutBreak(1, 0);
+            s.OutBreak(SW_BREAK_LINE, 0);
         },
         encoding);
 }
@@ -132,7 +132,7 @@ std::string MarkdownOfRuns(const std::vector<StyledText> &runs) {
             current = run.attributes;
             swtest::SendText(s, run.text);
         }
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
     });
 }
 
@@ -229,11 +229,11 @@ TEST(MarkdownSink, ReflowsParagraphsOrKeepsTheirLines) {
                 swhost::OutputFormat::kMarkdown,
                 [&](Sink &s) {
                     for (const LineSpec &line : c.lines) {
-                        s.OutSetting(12, line.alignment, 0, 0);
+                        s.OutSetting(SW_SETTING_ALIGNMENT, line.alignment, 0, 0);
                         swtest::SendText(s, line.text);
                         if (line.hardBreak)
-                            s.OutSpecial(4);
-                        s.OutBreak(1, 0);
+                            s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+                        s.OutBreak(SW_BREAK_LINE, 0);
                     }
                 },
                 options);
@@ -251,11 +251,11 @@ TEST(MarkdownSink, ReflowsParagraphsOrKeepsTheirLines) {
     // A line of nothing but a mark is empty too.
     EXPECT_EQ(MarkdownOfCalls([](Sink &s) {
                   swtest::SendText(s, "a");
-                  s.OutBreak(1, 0);
-                  s.OutSpecial(3);
-                  s.OutBreak(1, 0);
+                  s.OutBreak(SW_BREAK_LINE, 0);
+                  s.OutSpecial(SW_SPECIAL_MARK);
+                  s.OutBreak(SW_BREAK_LINE, 0);
                   swtest::SendText(s, "b");
-                  s.OutBreak(1, 0);
+                  s.OutBreak(SW_BREAK_LINE, 0);
               }),
               "a\n\nb\n");
 }

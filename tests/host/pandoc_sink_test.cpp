@@ -67,39 +67,39 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
         s.OutFontTableEntry(1, 1, "Mono 10");
         s.OutFontTableEntry(5, 1, "Roman \"12\"");
         swtest::SendText(s, "To:\tAll ");
-        s.OutSetting(8, 2, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 1, 0);
         swtest::SendText(s, " bold ");
-        s.OutSetting(8, 3, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_ITALIC, 1, 0);
         swtest::SendText(s, "both");
-        s.OutSetting(8, 2, 0, 0);
-        s.OutSetting(8, 3, 0, 0);
-        s.OutSpecial(3); // a mark shows nothing
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_BOLD, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_ITALIC, 0, 0);
+        s.OutSpecial(SW_SPECIAL_MARK); // a mark shows nothing
         swtest::SendText(s, "  \f");
-        s.OutBreak(1, 0);
-        s.OutSetting(8, 4, 1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 1, 0);
         swtest::SendText(s, "u");
-        s.OutSetting(8, 4, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_UNDERLINE, 0, 0);
         swtest::SendText(s, "x");
-        s.OutSetting(8, 10, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUPERSCRIPT, 1, 0);
         swtest::SendText(s, "2");
-        s.OutSetting(8, 10, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUPERSCRIPT, 0, 0);
         swtest::SendText(s, "H");
-        s.OutSetting(8, 11, 1, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 1, 0);
         swtest::SendText(s, "2");
-        s.OutSetting(8, 11, 0, 0);
+        s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 0, 0);
         swtest::SendText(s, "O\x82\x01\"\\");
-        s.OutSpecial(4);
-        s.OutBreak(1, 0);
-        s.OutSetting(12, 3, 0, 0);
+        s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_CENTRE, 0, 0);
         swtest::SendText(s, "centred");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         swtest::SendText(s, "too");
-        s.OutBreak(1, 0);
-        s.OutSetting(12, 4, 0, 0); // a new alignment, a new paragraph
+        s.OutBreak(SW_BREAK_LINE, 0);
+        s.OutSetting(SW_SETTING_ALIGNMENT, SW_ALIGN_JUSTIFY, 0, 0); // a new alignment, a new paragraph
         swtest::SendText(s, "justified");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
         swtest::SendText(s, " \t");
-        s.OutBreak(1, 0);
+        s.OutBreak(SW_BREAK_LINE, 0);
     };
     // The input's name is no title; a title is written only when asked for.
     swhost::OutputOptions options;

@@ -28,19 +28,19 @@ struct LineCase {
 };
 
 TEST(TraceSink, WritesOneLinePerCallWithSignedArguments) {
-    const TabStopRecord stop = {4, 46, 0, -720};
+    const TabStopRecord stop = {SW_TAB_STOP_KIND_2, SW_TAB_STOP_FILL, 0, -720};
     const LineCase cases[] = {
         {"char", [](Sink &s) { s.OutChar(65); }, "OutChar 65\n"},
         {"char above 255", [](Sink &s) { s.OutChar(65535); }, "OutChar 65535\n"},
         {"negative char", [](Sink &s) { s.OutChar(-1); }, "OutChar -1\n"},
-        {"special", [](Sink &s) { s.OutSpecial(6); }, "OutSpecial 6\n"},
+        {"special", [](Sink &s) { s.OutSpecial(SW_SPECIAL_SPACE); }, "OutSpecial 6\n"},
         {"size", [](Sink &s) { s.OutCharSize(20); }, "OutCharSize 20\n"},
         {"tab stop", [&](Sink &s) { s.OutTabStop(&stop); }, "OutTabStop 4 46 0 -720\n"},
         {"null tab stop", [](Sink &s) { s.OutTabStop(nullptr); }, "OutTabStop null\n"},
-        {"break", [](Sink &s) { s.OutBreak(2, 0); }, "OutBreak 2 0\n"},
+        {"break", [](Sink &s) { s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0); }, "OutBreak 2 0\n"},
         {"section start", [](Sink &s) { s.OutSectionStart(0, -2, 3); }, "OutSectionStart 0 -2 3\n"},
         {"font change", [](Sink &s) { s.OutFontChange(INT32_MIN); }, "OutFontChange -2147483648\n"},
-        {"spacing", [](Sink &s) { s.OutSpacing(3, 240, 0, INT32_MAX); }, "OutSpacing 3 240 0 2147483647\n"},
+        {"spacing", [](Sink &s) { s.OutSpacing(SW_SPACING_LINE, 240, 0, INT32_MAX); }, "OutSpacing 3 240 0 2147483647\n"},
         {"font table start", [](Sink &s) { s.OutFontTableStart(); }, "OutFontTableStart\n"},
         {"font table entry", [](Sink &s) { s.OutFontTableEntry(3, 1, "Roman 10"); },
          "OutFontTableEntry 3 1 \"Roman 10\"\n"},
@@ -49,7 +49,7 @@ TEST(TraceSink, WritesOneLinePerCallWithSignedArguments) {
         {"empty font name", [](Sink &s) { s.OutFontTableEntry(255, 1, ""); }, "OutFontTableEntry 255 1 \"\"\n"},
         {"null font name", [](Sink &s) { s.OutFontTableEntry(1, 1, nullptr); }, "OutFontTableEntry 1 1 null\n"},
         {"font table end", [](Sink &s) { s.OutFontTableEnd(); }, "OutFontTableEnd\n"},
-        {"setting", [](Sink &s) { s.OutSetting(8, 11, 1, 0); }, "OutSetting 8 11 1 0\n"},
+        {"setting", [](Sink &s) { s.OutSetting(SW_SETTING_ATTRIBUTE, SW_ATTR_SUBSCRIPT, 1, 0); }, "OutSetting 8 11 1 0\n"},
         {"bad user words", [](Sink &s) { s.BadUser("OutChar", 0xFFFFFFFFu, 0x55AA0002u); },
          "BadUser OutChar -1 1437204482\n"},
         {"read result unsigned", [](Sink &s) { s.StreamReadReturned(65535); }, "VwStreamRead -> 65535\n"},

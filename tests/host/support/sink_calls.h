@@ -18,9 +18,9 @@ namespace swtest {
 inline void SendText(swhost::Sink &sink, std::string_view text) {
     for (char c : text) {
         if (c == ' ')
-            sink.OutSpecial(6);
+            sink.OutSpecial(SW_SPECIAL_SPACE);
         else if (c == '\t')
-            sink.OutSpecial(1);
+            sink.OutSpecial(SW_SPECIAL_TAB);
         else if (c == '\f')
             sink.OutSpecial(SW_SPECIAL_PAGE_NUMBER);
         else
@@ -35,7 +35,7 @@ inline std::string OutputOfCalls(swhost::OutputFormat format, const std::functio
     std::ostringstream out;
     std::unique_ptr<swhost::Sink> sink = swhost::MakeSink(format, out, options);
     calls(*sink);
-    sink->OutBreak(2, 0);
+    sink->OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
     sink->StreamReadReturned(0xFFFF);
     sink->EndDocument();
     return out.str();
