@@ -6,6 +6,8 @@
 
 #include "swhost/host_file.h"
 
+#include <swfilter/body_codes.h>
+
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,43 +19,6 @@ namespace swhost {
 
 namespace {
 
-// The layout before the body.
-constexpr uint64_t kHeaderSize = 200;
-constexpr uint8_t kPreludeMarker = 0xDA;
-constexpr uint8_t kFontSeparator = 0xE2;
-constexpr int kMaxFontEntries = 32;
-constexpr size_t kShortFontBytes = 4;  // the lead word and two bytes
-constexpr size_t kFontFieldBytes = 24; // a full entry up to its name
-
-// The body codes this reading looks into, named as the document builder
-// names them; the other codes of 0xE0..0xFF take no operand.
-enum BodyCode : uint8_t {
-    kFirstCode = 0xE0,
-    kSkip = 0xE0,
-    kTabRecord = 0xE2,
-    kRulerRef = 0xE3,
-    kSpaceE4 = 0xE4,
-    kSpaceE5 = 0xE5,
-    kLineRecord = 0xE6,
-    kRuler = 0xE7,
-    kBreak = 0xEA,
-    kSoftBreak = 0xEB,
-    kEnd = 0xEE,
-    kParagraphEnd = 0xEF,
-    kSpaceF0 = 0xF0,
-    kFontSwitch = 0xF1,
-    kHeaderFooter = 0xF2,
-    kPageLayout = 0xF4,
-    kTextBlock = 0xF7,
-    kSkipF8 = 0xF8,
-    kTabVariant = 0xFB,
-    kSkip92 = 0xFC,
-    kSkipByteFD = 0xFD,
-    kSkipByteFE = 0xFE,
-    kLiteral = 0xFF,
-};
-constexpr uint8_t kLineEnd = 0x00;
-
 // The thresholds of docs/identify.md.
 constexpr uint64_t kMarkerWindow = 4096;   // the marker lies this close after the header
 constexpr size_t kMaxFontNameBytes = 64;   // a printer font's name before its zero byte
@@ -62,7 +27,7 @@ constexpr int kMaxRulerStops = 30;         // the stops a ruler holds
 constexpr int16_t kMaxRulerNumber = 150;   // rulers a document numbers
 constexpr uint16_t kMaxLevelWord = 8;      // outline levels of a line record
 constexpr uint8_t kMaxLineKind = 3;
-constexpr uint8_t kMaxAlignmentByte = 3;   // 0 justify, 1 left, 2 right, 3 centre
+constexpr uint8_t kMaxAlignmentByte = SW_LAYOUT_CENTRE; // justify, left, right, centre
 constexpr uint8_t kMaxSpacingByte = 12;    // line spacing in 120 twips: at most an inch
 constexpr uint64_t kMaxLineBytes = 4096;   // text without a line end
 constexpr uint64_t kOddAllowance = 8;      // oddities allowed whatever the length
@@ -77,7 +42,7 @@ constexpr uint64_t kWordyTextBytes = 16;     // less text than this is too littl
 
 bool IsControl(uint8_t byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
-bool IsPlainText(uint8_t byte) { return byte >= 0x20 && byte < kFirstCode && byte != 0x7F; }
+bool IsPlainText(uint8_t byte) { return byte >= SW_SPACE_BYTE && byte < SW_FIRST_CODE && byte != 0x7F; }
 
 // The end of the run of plain text from `p`, counting its spaces. Most of a
 // document is such runs, and every file of an archive is read here, so
@@ -94,10 +59,10 @@ unsigned BitsIn16(unsigned x) {
 
 const uint8_t *SkipPlainText(const uint8_t *p, const uint8_t *end, uint64_t *spaces) {
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i space = _mm_set1_epi8(SW_SPACE_BYTE);
     const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i lowest = _mm_set1_epi8(0x20);
-    const __m128i firstCode = _mm_set1_epi8(static_cast<char>(kFirstCode));
+    const __m128i lowest = _mm_set1_epi8(SW_SPACE_BYTE);
+    const __m128i firstCode = _mm_set1_epi8(static_cast<char>(SW_FIRST_CODE));
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         // Unsigned comparisons by the maximum: max(b, x) == b means b >= x.
@@ -119,7 +84,7 @@ const uint8_t *SkipPlainText(const uint8_t *p, const uint8_t *end, uint64_t *spa
     }
 #endif
     for (; p < end && IsPlainText(*p); ++p)
-        *spaces += *p == ' ';
+        *spaces += *p == SW_SPACE_BYTE;
     return p;
 }
 
@@ -202,7 +167,7 @@ private:
 
     uint8_t code_ = 0;       // the code whose operands are read
     uint64_t codeAt_ = 0;
-    uint8_t operands_[kFontFieldBytes] = {};
+    uint8_t operands_[SW_FONT_ENTRY_NAME] = {};
     size_t operandsHave_ = 0, operandsWant_ = 0;
     uint64_t skipLeft_ = 0;  // kSkipRecord, and the text bytes of kText
     int rulerStopsLeft_ = 0;
@@ -223,30 +188,30 @@ private:
 
 std::string Scanner::RecordName() const {
     switch (code_) {
-    case kSkip:
-    case kSkipF8:
+    case SW_CODE_SKIP:
+    case SW_CODE_SKIP_F8:
         return "skip code";
-    case kTabRecord:
+    case SW_CODE_TAB_RECORD:
         return "tab record";
-    case kRulerRef:
+    case SW_CODE_RULER_REF:
         return "ruler reference";
-    case kLineRecord:
+    case SW_CODE_LINE_RECORD:
         return "line record";
-    case kRuler:
+    case SW_CODE_RULER:
         return "ruler";
-    case kFontSwitch:
+    case SW_CODE_FONT_SWITCH:
         return "font switch";
-    case kHeaderFooter:
+    case SW_CODE_HEADER_FOOTER:
         return "header/footer definition";
-    case kPageLayout:
+    case SW_CODE_PAGE_LAYOUT:
         return "page layout record";
-    case kTextBlock:
+    case SW_CODE_TEXT_BLOCK:
         return "text block";
-    case kTabVariant:
+    case SW_CODE_TAB_VARIANT:
         return "tab variant";
-    case kSkip92:
+    case SW_CODE_SKIP_92:
         return "92-byte skip code";
-    case kLiteral:
+    case SW_CODE_LITERAL:
         return "literal code";
     default:
         return "one-byte skip code";
@@ -300,10 +265,10 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
             if (p == end)
                 break;
         } else if (mode_ == Mode::kSkipRecord || mode_ == Mode::kAfterEnd ||
-                   (mode_ == Mode::kHeader && pos_ < kHeaderSize)) {
+                   (mode_ == Mode::kHeader && pos_ < SW_FILE_HEADER_SIZE)) {
             // Bytes nothing is asked of, stepped over in one go.
             uint64_t wanted = mode_ == Mode::kSkipRecord ? skipLeft_
-                              : mode_ == Mode::kHeader  ? kHeaderSize - pos_
+                              : mode_ == Mode::kHeader  ? SW_FILE_HEADER_SIZE - pos_
                                                         : static_cast<uint64_t>(end - p);
             const uint64_t step = std::min<uint64_t>(wanted, static_cast<uint64_t>(end - p));
             p += step;
@@ -312,10 +277,10 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
                 skipLeft_ -= step;
                 if (skipLeft_ == 0) {
                     mode_ = Mode::kBody;
-                    if (code_ == kHeaderFooter)
+                    if (code_ == SW_CODE_HEADER_FOOTER)
                         TextEnded(); // the trailer, which ends the definition
                 }
-            } else if (mode_ == Mode::kHeader && pos_ == kHeaderSize) {
+            } else if (mode_ == Mode::kHeader && pos_ == SW_FILE_HEADER_SIZE) {
                 mode_ = Mode::kSeekMarker;
             }
             continue;
@@ -334,10 +299,10 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
         mode_ = Mode::kSeekMarker;
         [[fallthrough]];
     case Mode::kSeekMarker:
-        if (byte == kPreludeMarker) {
+        if (byte == SW_PRELUDE_MARKER) {
             markerAt_ = pos_;
             mode_ = Mode::kPreludeLength;
-        } else if (pos_ >= kHeaderSize + kMarkerWindow) {
+        } else if (pos_ >= SW_FILE_HEADER_SIZE + kMarkerWindow) {
             Decide(Verdict::kNotDocument, pos_,
                    "no prelude marker 0xDA within " + std::to_string(kMarkerWindow) +
                        " bytes after the 200-byte header");
@@ -353,19 +318,21 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
         return;
     case Mode::kFontFields:
         operands_[operandsHave_++] = byte;
-        if (operandsHave_ == 2)
-            operandsWant_ = static_cast<int16_t>(Word(0)) <= 2 ? kShortFontBytes : kFontFieldBytes;
-        if (operandsHave_ < 2 || operandsHave_ < operandsWant_)
+        if (operandsHave_ == SW_WORD_SIZE)
+            operandsWant_ = static_cast<int16_t>(Word(SW_FONT_ENTRY_LEAD_WORD)) <= SW_FONT_SHORT_LEAD
+                                ? SW_FONT_SHORT_ENTRY_SIZE
+                                : SW_FONT_ENTRY_NAME;
+        if (operandsHave_ < SW_WORD_SIZE || operandsHave_ < operandsWant_)
             return;
-        if (operandsWant_ == kShortFontBytes) {
+        if (operandsWant_ == SW_FONT_SHORT_ENTRY_SIZE) {
             ++fontEntries_;
             mode_ = Mode::kFontSeparator;
             return;
         }
-        if (Word(8) == 0 || Word(8) > kMaxFontSize) {
+        if (Word(SW_FONT_ENTRY_SIZE_WORD) == 0 || Word(SW_FONT_ENTRY_SIZE_WORD) > kMaxFontSize) {
             Odd([this] {
                 return "printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_) + " with the size word " +
-                       std::to_string(Word(8)) + ", outside 1 to " + std::to_string(kMaxFontSize);
+                       std::to_string(Word(SW_FONT_ENTRY_SIZE_WORD)) + ", outside 1 to " + std::to_string(kMaxFontSize);
             });
             if (mode_ == Mode::kDone)
                 return;
@@ -379,7 +346,7 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
             lastTextByte_ = byte;
             fontNameControls_ += IsControl(byte);
             if (++fontNameBytes_ > kMaxFontNameBytes)
-                Fault(fontAt_ + 1 + kFontFieldBytes,
+                Fault(fontAt_ + 1 + SW_FONT_ENTRY_NAME,
                       "the name of printer font " + std::to_string(fontEntries_ + 1) + " at byte " +
                           std::to_string(fontAt_) + " runs over " + std::to_string(kMaxFontNameBytes) +
                           " bytes without its closing zero byte");
@@ -398,7 +365,7 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
         return;
     case Mode::kTableMarker: // the first separator, or the first body byte
     case Mode::kFontSeparator:
-        if (byte == kFontSeparator && fontEntries_ < kMaxFontEntries) {
+        if (byte == SW_FONT_SEPARATOR && fontEntries_ < SW_FONT_SLOT_COUNT) {
             fontAt_ = pos_;
             operandsHave_ = 0;
             mode_ = Mode::kFontFields;
@@ -418,20 +385,20 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
     case Mode::kText:
         ++bodyBytes_;
         lastTextByte_ = byte;
-        if (byte == kLineEnd)
+        if (byte == SW_LINE_END_BYTE)
             LineEnded();
         else if (IsControl(byte))
             Control();
         else
             ++textBytes_;
-        spaces_ += byte == ' ';
+        spaces_ += byte == SW_SPACE_BYTE;
         if (mode_ == Mode::kText && --skipLeft_ == 0)
             TextEnded();
         return;
     case Mode::kTextLength:
         ++bodyBytes_;
         operands_[operandsHave_++] = byte;
-        if (operandsHave_ == 2) {
+        if (operandsHave_ == SW_WORD_SIZE) {
             const uint16_t length = Word(0);
             if (textPart_ == TextPart::kFirst)
                 StartText(TextPart::kSecond, length);
@@ -442,7 +409,7 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
     case Mode::kLineRecordNext:
         // A break or a definition right after a line record belongs to it.
         mode_ = Mode::kBody;
-        if (byte == kBreak || byte == kSoftBreak || byte == kHeaderFooter) {
+        if (byte == SW_CODE_BREAK || byte == SW_CODE_SOFT_BREAK || byte == SW_CODE_HEADER_FOOTER) {
             ++bodyBytes_;
             return;
         }
@@ -463,8 +430,8 @@ void Scanner::EndOfFontTable(uint8_t byte) {
 
 void Scanner::Body(uint8_t byte) {
     ++bodyBytes_;
-    if (byte < kFirstCode) {
-        if (byte == kLineEnd) {
+    if (byte < SW_FIRST_CODE) {
+        if (byte == SW_LINE_END_BYTE) {
             LineEnded();
         } else {
             ++lineBytes_;
@@ -472,52 +439,56 @@ void Scanner::Body(uint8_t byte) {
                 Control();
             else
                 ++textBytes_;
-            spaces_ += byte == ' ';
+            spaces_ += byte == SW_SPACE_BYTE;
         }
         return;
     }
     code_ = byte;
     codeAt_ = pos_;
     switch (byte) {
-    case kSkip:
-    case kSkipF8:
-    case kFontSwitch:
-    case kSkipByteFD:
-    case kSkipByteFE:
-    case kLiteral:
-        Gather(1);
+    case SW_CODE_SKIP:
+    case SW_CODE_SKIP_F8:
+    case SW_CODE_FONT_SWITCH:
+    case SW_CODE_SKIP_BYTE_FD:
+    case SW_CODE_SKIP_BYTE_FE:
+    case SW_CODE_LITERAL:
+        Gather(SW_BYTE_SIZE);
         return;
-    case kTabRecord:
-    case kRulerRef:
-    case kRuler:
-        Gather(2);
+    case SW_CODE_TAB_RECORD:
+    case SW_CODE_RULER_REF:
+    case SW_CODE_RULER:
+        Gather(SW_WORD_SIZE);
         return;
-    case kHeaderFooter:
-        Gather(3);
+    case SW_CODE_HEADER_FOOTER:
+        Gather(SW_HEADER_FOOTER_HEAD_SIZE);
         return;
-    case kTextBlock:
-    case kTabVariant:
-        Gather(5);
+    case SW_CODE_TEXT_BLOCK:
+        Gather(SW_TEXT_BLOCK_HEAD_SIZE);
         return;
-    case kLineRecord:
-    case kPageLayout:
-        Gather(10);
+    case SW_CODE_TAB_VARIANT:
+        Gather(SW_TAB_VARIANT_SIZE);
         return;
-    case kSkip92:
-        skipLeft_ = 92;
+    case SW_CODE_LINE_RECORD:
+        Gather(SW_LINE_RECORD_SIZE);
+        return;
+    case SW_CODE_PAGE_LAYOUT:
+        Gather(SW_PAGE_LAYOUT_SIZE);
+        return;
+    case SW_CODE_SKIP_92:
+        skipLeft_ = SW_SKIP_92_SIZE;
         mode_ = Mode::kSkipRecord;
         return;
-    case kEnd:
+    case SW_CODE_END:
         endAt_ = pos_;
         mode_ = Mode::kAfterEnd;
         return;
-    case kParagraphEnd:
-    case kBreak:
+    case SW_CODE_PARAGRAPH_END:
+    case SW_CODE_BREAK:
         LineEnded();
         return;
-    case kSpaceE4:
-    case kSpaceE5:
-    case kSpaceF0:
+    case SW_CODE_SPACE_E4:
+    case SW_CODE_SPACE_E5:
+    case SW_CODE_SPACE_F0:
         ++spaces_;
         return;
     default:
@@ -534,13 +505,13 @@ void Scanner::Gather(size_t count) {
 void Scanner::Operands() {
     mode_ = Mode::kBody;
     switch (code_) {
-    case kSkip:
-    case kSkipF8:
+    case SW_CODE_SKIP:
+    case SW_CODE_SKIP_F8:
         skipLeft_ = operands_[0];
         if (skipLeft_ > 0)
             mode_ = Mode::kSkipRecord;
         return;
-    case kTabRecord: {
+    case SW_CODE_TAB_RECORD: {
         const uint16_t length = Word(0);
         if (length == 0) {
             Fault(codeAt_, RecordHere() + " has the length 0, too short for its kind byte");
@@ -550,7 +521,7 @@ void Scanner::Operands() {
         mode_ = Mode::kSkipRecord;
         return;
     }
-    case kRulerRef: {
+    case SW_CODE_RULER_REF: {
         const int16_t number = static_cast<int16_t>(Word(0));
         if (number < 0 || number > kMaxRulerNumber)
             Odd([&] {
@@ -559,24 +530,24 @@ void Scanner::Operands() {
             });
         return;
     }
-    case kRuler: {
+    case SW_CODE_RULER: {
         // The byte count, then the stops, each looked at as it comes.
         if (rulerStopsLeft_ == 0) {
             const int16_t count = static_cast<int16_t>(Word(0));
-            if (count < 0 || count % 3 != 0) {
+            if (count < 0 || count % SW_RULER_STOP_SIZE != 0) {
                 Fault(codeAt_, RecordHere() + " has the byte count " + std::to_string(count) +
                                    ", not 3 bytes for each of its stops");
                 return;
             }
-            if (count > 3 * kMaxRulerStops)
+            if (count > SW_RULER_STOP_SIZE * kMaxRulerStops)
                 Odd([&] {
-                    return RecordHere() + " of " + std::to_string(count / 3) + " stops, more than " +
+                    return RecordHere() + " of " + std::to_string(count / SW_RULER_STOP_SIZE) + " stops, more than " +
                            std::to_string(kMaxRulerStops);
                 });
-            rulerStopsLeft_ = count / 3;
+            rulerStopsLeft_ = count / SW_RULER_STOP_SIZE;
         } else {
-            const uint8_t kind = operands_[0];
-            const int16_t position = static_cast<int16_t>(Word(1));
+            const uint8_t kind = operands_[SW_RULER_STOP_KIND];
+            const int16_t position = static_cast<int16_t>(Word(SW_RULER_STOP_POSITION));
             if (kind > 2 || position < 0)
                 Odd([&] {
                     return RecordHere() + " with a stop of kind " + std::to_string(kind) + " at " +
@@ -585,21 +556,21 @@ void Scanner::Operands() {
             --rulerStopsLeft_;
         }
         if (rulerStopsLeft_ > 0)
-            Gather(3);
+            Gather(SW_RULER_STOP_SIZE);
         return;
     }
-    case kHeaderFooter:
+    case SW_CODE_HEADER_FOOTER:
         textBytesAtCode_ = textBytes_;
-        StartText(TextPart::kFirst, Word(1));
+        StartText(TextPart::kFirst, Word(SW_HEADER_FOOTER_FIRST_LENGTH));
         return;
-    case kTextBlock:
-        StartText(TextPart::kBlock, Word(3));
+    case SW_CODE_TEXT_BLOCK:
+        StartText(TextPart::kBlock, Word(SW_TEXT_BLOCK_LENGTH));
         return;
-    case kLineRecord: {
-        const uint8_t lineKind = operands_[0];
-        const uint16_t level = Word(5);
-        const uint8_t padOption = operands_[8];
-        const uint8_t lineFlags = operands_[9];
+    case SW_CODE_LINE_RECORD: {
+        const uint8_t lineKind = operands_[SW_LINE_RECORD_KIND];
+        const uint16_t level = Word(SW_LINE_RECORD_LEVEL);
+        const uint8_t padOption = operands_[SW_LINE_RECORD_PAD];
+        const uint8_t lineFlags = operands_[SW_LINE_RECORD_FLAGS];
         if (lineKind > kMaxLineKind || level > kMaxLevelWord || padOption > 1 || lineFlags > 1)
             Odd([&] {
                 return RecordHere() + " of kind " + std::to_string(lineKind) + ", level " + std::to_string(level) +
@@ -611,9 +582,9 @@ void Scanner::Operands() {
         mode_ = Mode::kLineRecordNext;
         return;
     }
-    case kPageLayout: {
-        const uint16_t left = Word(4), right = Word(6);
-        const uint8_t alignment = operands_[8], spacing = operands_[9];
+    case SW_CODE_PAGE_LAYOUT: {
+        const uint16_t left = Word(SW_PAGE_LAYOUT_LEFT_MARGIN), right = Word(SW_PAGE_LAYOUT_RIGHT_MARGIN);
+        const uint8_t alignment = operands_[SW_PAGE_LAYOUT_ALIGNMENT], spacing = operands_[SW_PAGE_LAYOUT_SPACING];
         if (left >= right)
             Odd([&] {
                 return RecordHere() + " with the left margin " + std::to_string(left) +
@@ -667,7 +638,7 @@ void Scanner::TextEnded() {
         mode_ = Mode::kBody;
         return;
     }
-    if (lastTextByte_ != kLineEnd) {
+    if (lastTextByte_ != SW_LINE_END_BYTE) {
         const char *which = textPart_ == TextPart::kFirst ? "first text" : textPart_ == TextPart::kSecond ? "second text" : "text";
         Fault(pos_, RecordHere() + ": its " + which + " of " + std::to_string(textLength_) +
                         " bytes does not end with a zero byte");
@@ -688,7 +659,7 @@ Identification Scanner::Finish(uint64_t fileSize) {
     const uint64_t size = pos_;
     // A file that ends early is as much a document as its start shows: the
     // marker where the format puts it, or structure that held.
-    const bool looksStarted = markerAt_ == kHeaderSize || HasEvidence();
+    const bool looksStarted = markerAt_ == SW_FILE_HEADER_SIZE || HasEvidence();
     auto endsEarly = [&](const std::string &what) {
         if (looksStarted)
             Decide(Verdict::kDamaged, size, what + ": cut off after " + std::to_string(size) + " bytes?");
