@@ -9,11 +9,12 @@
 #include <type_traits>
 
 #include "platform/zeroed_block.h"
+#include "swfilter/body_codes.h"
 #include "swfilter/swfilter.h"
 
 namespace swfilter {
 
-constexpr int kSlotCount = 32;          // printer-font slots
+constexpr int kSlotCount = SW_FONT_SLOT_COUNT;  // printer-font slots
 constexpr int kLevelCount = 8;          // tab levels of kind-2 tab records
 constexpr int kTableRulers = 40;        // rulers whose stops are kept
 constexpr int kStopsPerRuler = 30;

@@ -1,6 +1,6 @@
 #include "codes/control_codes.h"
 
-#include "base/body_codes.h"
+#include "swfilter/body_codes.h"
 
 namespace swfilter {
 
@@ -11,7 +11,7 @@ void SkipCountedBytes(ReadContext &rc) {
 }
 
 void PutSpaceCode(ReadContext &rc, bool takesColumn) {
-    OutChar(rc.block, kSpaceByte);
+    OutChar(rc.block, SW_SPACE_BYTE);
     if (takesColumn) rc.AdvanceColumn();
 }
 

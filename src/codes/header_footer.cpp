@@ -1,6 +1,6 @@
 #include "codes/header_footer.h"
 
-#include "base/body_codes.h"
+#include "swfilter/body_codes.h"
 #include "codes/char_format.h"
 #include "codes/printer_font.h"
 
@@ -136,7 +136,7 @@ void ReadTextByte(ReadContext &rc, uint16_t byte) {
     rc.hfLineBytes = static_cast<int16_t>(rc.hfLineBytes + 1);
     rc.save.hfRemaining = static_cast<int16_t>(rc.save.hfRemaining - 1);
     if (byte == kFieldIntroducer && ReadFieldCode(rc)) return;
-    if (byte == kLineEndByte)
+    if (byte == SW_LINE_END_BYTE)
         ReadLineEnd(rc);
     else
         PutPrintable(rc, byte);

@@ -1,15 +1,8 @@
 #include "codes/line_records.h"
 
-#include "base/body_codes.h"
+#include "swfilter/body_codes.h"
 
 namespace swfilter {
-
-namespace {
-
-enum LineKind : uint8_t { kPlainLine = 0, kFirstLine = 1 };
-constexpr uint8_t kTakesIndent = 0x01;  // line flags: the line carries the first-line indent
-
-}  // namespace
 
 void ReadLineRecord(ReadContext &rc) {
     SaveArea &s = rc.save;
@@ -27,14 +20,14 @@ void ReadLineRecord(ReadContext &rc) {
 
     // Leading spaces: up to the left margin after a layout record on this
     // line, or the first-line indent.
-    if (lineKind == kPlainLine && padOption == 0 && rc.layoutRightCol != kNoLayoutRightCol)
-        PutRepeated(rc, static_cast<int16_t>(s.leftCol - rc.layoutRightCol), kSpaceByte);
-    else if (lineKind == kFirstLine && s.indentCol != 0 && (lineFlags & kTakesIndent))
-        PutRepeated(rc, static_cast<int16_t>(s.indentCol - s.leftCol), kSpaceByte);
+    if (lineKind == SW_LINE_KIND_PLAIN && padOption == 0 && rc.layoutRightCol != kNoLayoutRightCol)
+        PutRepeated(rc, static_cast<int16_t>(s.leftCol - rc.layoutRightCol), SW_SPACE_BYTE);
+    else if (lineKind == SW_LINE_KIND_FIRST && s.indentCol != 0 && (lineFlags & SW_LINE_FLAG_INDENT))
+        PutRepeated(rc, static_cast<int16_t>(s.indentCol - s.leftCol), SW_SPACE_BYTE);
 
     // A break code right behind the record belongs to it.
     uint16_t next = GetByte(r);
-    if (next == kCodeBreak || next == kCodeSoftBreak || next == kCodeHeaderFooter)
+    if (next == SW_CODE_BREAK || next == SW_CODE_SOFT_BREAK || next == SW_CODE_HEADER_FOOTER)
         s.modeFlags |= kExtraBreak;
     else
         UngetByte(r);

@@ -1,18 +1,16 @@
 #include "codes/page_layout.h"
 
-#include "base/body_codes.h"
+#include "swfilter/body_codes.h"
 
 namespace swfilter {
 
 namespace {
 
-constexpr uint16_t kSpacingUnitTw = 120;
-
 uint8_t AlignmentFromByte(uint8_t byte) {
     switch (byte) {
-    case 0: return SW_ALIGN_JUSTIFY;
-    case 2: return SW_ALIGN_RIGHT;
-    case 3: return SW_ALIGN_CENTRE;
+    case SW_LAYOUT_JUSTIFY: return SW_ALIGN_JUSTIFY;
+    case SW_LAYOUT_RIGHT: return SW_ALIGN_RIGHT;
+    case SW_LAYOUT_CENTRE: return SW_ALIGN_CENTRE;
     default: return SW_ALIGN_LEFT;
     }
 }
@@ -38,7 +36,7 @@ void ReadPageLayout(ReadContext &rc) {
     s.leftCol = static_cast<uint8_t>(leftMargin / kColumnTw);
     rc.layoutRightCol = static_cast<uint16_t>(GetWord(r) / kColumnTw);
     s.alignment = AlignmentFromByte(static_cast<uint8_t>(GetByte(r)));
-    s.lineSpacingTw = static_cast<uint16_t>(static_cast<uint8_t>(GetByte(r)) * kSpacingUnitTw);
+    s.lineSpacingTw = static_cast<uint16_t>(static_cast<uint8_t>(GetByte(r)) * SW_PAGE_LAYOUT_SPACING_UNIT);
 
     // Outside line mode the host hears the new layout at once; in the middle
     // of a laid-out line it waits for the next call's announcements. Only
@@ -58,7 +56,7 @@ void ReadPageLayout(ReadContext &rc) {
         int16_t column = rc.doc.column;
         if (static_cast<uint16_t>(s.leftCol) >= s.lineCol && column <= static_cast<int32_t>(rc.layoutRightCol)) {
             // The line goes on from the new left margin.
-            PutRepeated(rc, static_cast<int16_t>(s.leftCol - column), kSpaceByte);
+            PutRepeated(rc, static_cast<int16_t>(s.leftCol - column), SW_SPACE_BYTE);
         } else {
             // The new margins do not fit what stands on the line: end it.
             if (rc.prevLeftMarginTw < s.leftMarginTw) s.leftMarginTw = rc.prevLeftMarginTw;

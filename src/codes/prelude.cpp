@@ -2,17 +2,17 @@
 
 #include "input/stream_buffer.h"
 #include "base/host_routines.h"
+#include "swfilter/body_codes.h"
 
 namespace swfilter {
 
 namespace {
 
-constexpr int16_t kFileHeaderSize = 200;
-constexpr uint16_t kPreludeMarker = 0xDA;
-constexpr uint16_t kEntrySeparator = 0xE2;  // the byte before each entry
-constexpr int kMaxNameLength = 24;
-constexpr uint16_t kFlagWordSubscript = 0x01;
-constexpr uint16_t kFlagWordSuperscript = 0x02;
+// The unused bytes of a full entry: the run before its size word, and the
+// words between its flag word and its name.
+constexpr int kUnusedBeforeSize = SW_FONT_ENTRY_SIZE_WORD - (SW_FONT_ENTRY_NUMBER + SW_BYTE_SIZE);
+constexpr int kUnusedWordsBeforeName = (SW_FONT_ENTRY_NAME - (SW_FONT_ENTRY_FLAG_WORD + SW_WORD_SIZE)) / SW_WORD_SIZE;
+constexpr int kMaxNameLength = SW_FONT_NAME_KEPT;
 
 // Reads a zero-terminated name, keeping its first 24 bytes. The scan also
 // stops at the end of data; the name then holds what was read.
@@ -47,20 +47,20 @@ void ReadFontName(StreamBuffer &reader, char (&name)[kMaxNameLength + 1]) {
 void ReadFontEntry(StreamBuffer &reader, ProcBlock &block, int i) {
     DocumentStore &d = block.doc;
     int16_t leadWord = static_cast<int16_t>(GetWord(reader));
-    if (leadWord <= 2) {
-        SkipBytes(reader, 2);
+    if (leadWord <= SW_FONT_SHORT_LEAD) {
+        SkipBytes(reader, SW_FONT_SHORT_ENTRY_SIZE - SW_WORD_SIZE);
         return;
     }
     d.slotFlags[i] = 0;
     GetByte(reader);
     d.slotFontId[i] = static_cast<uint8_t>(GetByte(reader));
-    SkipBytes(reader, 4);
+    SkipBytes(reader, kUnusedBeforeSize);
     d.slotSize[i] = GetWord(reader);
     d.slotAttrs[i] = GetWord(reader);
     uint16_t flagWord = GetWord(reader);
-    if (flagWord & kFlagWordSubscript) d.slotFlags[i] |= kSlotSubscript;
-    if (flagWord & kFlagWordSuperscript) d.slotFlags[i] |= kSlotSuperscript;
-    for (int word = 0; word < 5; ++word) GetWord(reader);
+    if (flagWord & SW_FONT_FLAG_SUBSCRIPT) d.slotFlags[i] |= kSlotSubscript;
+    if (flagWord & SW_FONT_FLAG_SUPERSCRIPT) d.slotFlags[i] |= kSlotSuperscript;
+    for (int word = 0; word < kUnusedWordsBeforeName; ++word) GetWord(reader);
 
     char name[kMaxNameLength + 1];
     ReadFontName(reader, name);
@@ -70,21 +70,21 @@ void ReadFontEntry(StreamBuffer &reader, ProcBlock &block, int i) {
 }  // namespace
 
 void ReadPrelude(StreamBuffer &reader, ProcBlock &block) {
-    SkipBytes(reader, kFileHeaderSize);
-    SkipUntil(reader, kPreludeMarker);
+    SkipBytes(reader, SW_FILE_HEADER_SIZE);
+    SkipUntil(reader, SW_PRELUDE_MARKER);
     // The length byte counts as -1 at the end of data.
     int16_t length = static_cast<int16_t>(GetByte(reader));
     GetByte(reader);
     if (length - 1 > 0) SkipBytes(reader, static_cast<int16_t>(length - 1));
 
-    if (GetByte(reader) != kEntrySeparator) {
+    if (GetByte(reader) != SW_FONT_SEPARATOR) {
         UngetByte(reader);
         return;
     }
     OutFontTableStart(block);
     for (int i = 0; i < kSlotCount; ++i) {
         ReadFontEntry(reader, block, i);
-        if (GetByte(reader) != kEntrySeparator) break;
+        if (GetByte(reader) != SW_FONT_SEPARATOR) break;
     }
     OutFontTableEnd(block);
     UngetByte(reader);  // the byte after the table is the first of the body

@@ -1,15 +1,10 @@
 #include "codes/rulers.h"
 
-#include "base/body_codes.h"
+#include "swfilter/body_codes.h"
 
 namespace swfilter {
 
 namespace {
-
-constexpr int kStopBytes = 3;  // kind byte, position word
-constexpr uint8_t kLevelTab = 2;       // tab record kind that keeps a level column
-constexpr uint8_t kStopKind2 = 2;      // ruler stop kind sent as SW_TAB_STOP_KIND_2
-constexpr uint16_t kVariantClose = kCodeTabVariant;  // the closing byte that makes FB an alignment
 
 // Where the current ruler's stops are: its table entry for indexes 0..39,
 // the shared overflow ruler for any other index.
@@ -27,7 +22,7 @@ void SendTabStops(ProcBlock &block) {
     if (count > kStopsPerRuler) count = kStopsPerRuler;  // a restored count is never trusted past the ruler
     for (int16_t i = 0; i < count; ++i) {
         TabStopRecord record;
-        record.kind = stops[i].kind == kStopKind2 ? SW_TAB_STOP_KIND_2 : SW_TAB_STOP_PLAIN;
+        record.kind = stops[i].kind == SW_RULER_STOP_KIND_2 ? SW_TAB_STOP_KIND_2 : SW_TAB_STOP_PLAIN;
         record.fillChar = SW_TAB_STOP_FILL;
         record.zero = 0;
         // Unsigned arithmetic: a margin restored by the host may be any word.
@@ -56,7 +51,7 @@ bool CurrentRulerIsRecordedOverflow(const ProcBlock &block) {
 
 void ReadRuler(StreamBuffer &reader, ProcBlock &block) {
     int16_t byteCount = static_cast<int16_t>(GetWord(reader));
-    int n = byteCount / kStopBytes;
+    int n = byteCount / SW_RULER_STOP_SIZE;
     TabStop *stops = CurrentRulerStorage(block);
     // Stops past the 30th are read and dropped; the ones behind a shorter
     // ruler keep what an earlier ruler left there.
@@ -119,7 +114,7 @@ void ReadTabRecord(ReadContext &rc) {
     SaveArea &s = rc.save;
     uint16_t length = GetWord(rc.reader);
     uint8_t kind = static_cast<uint8_t>(GetByte(rc.reader));
-    if (kind == kLevelTab) {
+    if (kind == SW_TAB_RECORD_LEVEL_KIND) {
         // Outside line mode a further tab of a level starts where the last
         // one of that level ended, whatever was typed in between.
         bool levelKnown = rc.levelIndex < kLevelCount;
@@ -138,7 +133,7 @@ void ReadTabVariant(ReadContext &rc) {
     GetWord(rc.reader);
     GetWord(rc.reader);
     uint8_t closing = static_cast<uint8_t>(GetByte(rc.reader));
-    if (closing != kVariantClose) {
+    if (closing != SW_TAB_VARIANT_CENTRES) {
         OutSpecial(rc.block, SW_SPECIAL_TAB);
         return;
     }

@@ -2,7 +2,7 @@
 // host's break routine says stop or the document ends.
 #include "entry/read_loop.h"
 
-#include "base/body_codes.h"
+#include "swfilter/body_codes.h"
 #include "base/read_context.h"
 #include "codes/char_format.h"
 #include "codes/control_codes.h"
@@ -16,42 +16,47 @@ using namespace swfilter;
 
 namespace {
 
+// The bytes that go through the printable path: a character that takes a
+// column. Other bytes below the codes are sent and take none.
+constexpr uint16_t kFirstPrintable = 0x21;
+constexpr uint16_t kLastPrintable = 0x7D;
+
 // Codes 0xE0 to 0xFF, each with its handler; the handler reads its own
 // operands.
 void DispatchCode(ReadContext &rc, uint16_t code) {
     switch (code) {
-    case kCodeSkip: SkipCountedBytes(rc); break;
-    case kCodeNothingE1: break;
-    case kCodeTabRecord: ReadTabRecord(rc); break;
-    case kCodeRulerRef: ReadRulerReference(rc); break;
-    case kCodeSpaceE4: PutSpaceCode(rc, true); break;
-    case kCodeSpaceE5: PutSpaceCode(rc, true); break;
-    case kCodeLineRecord: ReadLineRecord(rc); break;
-    case kCodeRuler: ReadRulerDefinition(rc); break;
-    case kCodeMarkE8: PutCodeSpecial(rc); break;
-    case kCodeMarkE9: PutCodeSpecial(rc); break;
-    case kCodeBreak: ReadHardBreak(rc); break;
-    case kCodeSoftBreak: ReadSoftBreak(rc); break;
-    case kCodeNothingEC: break;
-    case kCodeNothingED: break;
-    case kCodeEnd: EndDocument(rc); break;
-    case kCodeParagraphEnd: ReadParagraphEnd(rc); break;
-    case kCodeSpaceF0: PutSpaceCode(rc, false); break;
-    case kCodeFontSwitch: ReadFontSwitch(rc); break;
-    case kCodeHeaderFooter: ReadHeaderFooter(rc); break;
-    case kCodeNothingF3: break;
-    case kCodePageLayout: ReadPageLayout(rc); break;
-    case kCodeNothingF5: break;
-    case kCodeCharF6: OutChar(rc.block, kCodeCharF6); break;
-    case kCodeTextBlock: ReadTextBlock(rc); break;
-    case kCodeSkipF8: SkipCountedBytes(rc); break;
-    case kCodeNothingF9: break;
-    case kCodeTab: ReadTab(rc); break;
-    case kCodeTabVariant: ReadTabVariant(rc); break;
-    case kCodeSkip92: SkipFixedBytes(rc, kSkip92Length); break;
-    case kCodeSkipByteFD: SkipFixedBytes(rc, 1); break;
-    case kCodeSkipByteFE: SkipFixedBytes(rc, 1); break;
-    case kCodeLiteral: ReadLiteral(rc); break;
+    case SW_CODE_SKIP: SkipCountedBytes(rc); break;
+    case SW_CODE_NOTHING_E1: break;
+    case SW_CODE_TAB_RECORD: ReadTabRecord(rc); break;
+    case SW_CODE_RULER_REF: ReadRulerReference(rc); break;
+    case SW_CODE_SPACE_E4: PutSpaceCode(rc, true); break;
+    case SW_CODE_SPACE_E5: PutSpaceCode(rc, true); break;
+    case SW_CODE_LINE_RECORD: ReadLineRecord(rc); break;
+    case SW_CODE_RULER: ReadRulerDefinition(rc); break;
+    case SW_CODE_MARK_E8: PutCodeSpecial(rc); break;
+    case SW_CODE_MARK_E9: PutCodeSpecial(rc); break;
+    case SW_CODE_BREAK: ReadHardBreak(rc); break;
+    case SW_CODE_SOFT_BREAK: ReadSoftBreak(rc); break;
+    case SW_CODE_NOTHING_EC: break;
+    case SW_CODE_NOTHING_ED: break;
+    case SW_CODE_END: EndDocument(rc); break;
+    case SW_CODE_PARAGRAPH_END: ReadParagraphEnd(rc); break;
+    case SW_CODE_SPACE_F0: PutSpaceCode(rc, false); break;
+    case SW_CODE_FONT_SWITCH: ReadFontSwitch(rc); break;
+    case SW_CODE_HEADER_FOOTER: ReadHeaderFooter(rc); break;
+    case SW_CODE_NOTHING_F3: break;
+    case SW_CODE_PAGE_LAYOUT: ReadPageLayout(rc); break;
+    case SW_CODE_NOTHING_F5: break;
+    case SW_CODE_CHAR_F6: OutChar(rc.block, SW_CODE_CHAR_F6); break;
+    case SW_CODE_TEXT_BLOCK: ReadTextBlock(rc); break;
+    case SW_CODE_SKIP_F8: SkipCountedBytes(rc); break;
+    case SW_CODE_NOTHING_F9: break;
+    case SW_CODE_TAB: ReadTab(rc); break;
+    case SW_CODE_TAB_VARIANT: ReadTabVariant(rc); break;
+    case SW_CODE_SKIP_92: SkipFixedBytes(rc, SW_SKIP_92_SIZE); break;
+    case SW_CODE_SKIP_BYTE_FD: SkipFixedBytes(rc, SW_BYTE_SIZE); break;
+    case SW_CODE_SKIP_BYTE_FE: SkipFixedBytes(rc, SW_BYTE_SIZE); break;
+    case SW_CODE_LITERAL: ReadLiteral(rc); break;
     }
 }
 
@@ -66,14 +71,14 @@ void ReadBodyByte(ReadContext &rc) {
         ReadTextByte(rc, byte);
         return;
     }
-    if (byte >= kFirstCode)
+    if (byte >= SW_FIRST_CODE)
         DispatchCode(rc, byte);
     else if (byte >= kFirstPrintable && byte <= kLastPrintable)
         PutPrintable(rc, byte);
-    else if (byte == kSpaceByte) {
+    else if (byte == SW_SPACE_BYTE) {
         OutSpecial(rc.block, SW_SPECIAL_SPACE);
         rc.AdvanceColumn();
-    } else if (byte == kLineEndByte)
+    } else if (byte == SW_LINE_END_BYTE)
         ReadLineEnd(rc);
     else
         OutChar(rc.block, byte);  // control and high characters take no column
@@ -92,7 +97,7 @@ constexpr PlainRunTable MakePlainRunTable() {
     for (int byte = 0; byte < 256; ++byte) t.entry[byte] = kNotInRun;
     for (int byte = kFirstPrintable; byte <= kLastPrintable; ++byte)
         t.entry[byte] = RoutineSlot(SW_OUT_CHAR) << kSlotShift | byte;
-    t.entry[kSpaceByte] = RoutineSlot(SW_OUT_SPECIAL) << kSlotShift | SW_SPECIAL_SPACE;
+    t.entry[SW_SPACE_BYTE] = RoutineSlot(SW_OUT_SPECIAL) << kSlotShift | SW_SPECIAL_SPACE;
     return t;
 }
 constexpr PlainRunTable kPlainRun = MakePlainRunTable();
@@ -119,18 +124,18 @@ __attribute__((noinline)) const uint8_t *SendWordsAndSpaces(const ProcBlock &blo
                                                             const uint8_t *end, SwRoutine noOp) {
     const int charSlot = RoutineSlot(SW_OUT_CHAR), spaceSlot = RoutineSlot(SW_OUT_SPECIAL);
     while (p != end) {
-        if (*p == kSpaceByte) {
+        if (*p == SW_SPACE_BYTE) {
             do {
                 CallSlot<OutSpecialFn>(block, spaceSlot, noOp, int32_t{SW_SPECIAL_SPACE});
                 ++p;
-            } while (p != end && *p == kSpaceByte);
+            } while (p != end && *p == SW_SPACE_BYTE);
             continue;
         }
         if (kPlainRun.entry[*p] < 0) break;
         do {
             CallSlot<OutCharFn>(block, charSlot, noOp, int32_t{*p});
             ++p;
-        } while (p != end && *p != kSpaceByte && kPlainRun.entry[*p] >= 0);
+        } while (p != end && *p != SW_SPACE_BYTE && kPlainRun.entry[*p] >= 0);
     }
     return p;
 }
@@ -164,7 +169,7 @@ void SendPlainRun(ReadContext &rc) {
     rc.doc.column = static_cast<int16_t>(rc.doc.column + taken);
     if (rc.save.atSectionStart != 0)
         for (const uint8_t *q = start; q != r.next; ++q)
-            if (*q != kSpaceByte) {
+            if (*q != SW_SPACE_BYTE) {
                 rc.save.atSectionStart = 0;
                 break;
             }
