@@ -189,9 +189,9 @@ int main(int argc, char **argv) {
     if (kind == "prose") WriteProse(writer, size);
     else if (kind == "dense") WriteDense(writer, size);
     else if (kind == "no-line-end") WriteNoLineEnd(writer, size);
-    else if (kind == "marks") WriteOneCode(writer, size, swdoc::code::kSpecialE8);
-    else if (kind == "paragraph-ends") WriteOneCode(writer, size, swdoc::code::kParagraphEnd);
-    else if (kind == "tabs") WriteOneCode(writer, size, swdoc::code::kTab);
+    else if (kind == "marks") WriteOneCode(writer, size, SW_CODE_MARK_E8);
+    else if (kind == "paragraph-ends") WriteOneCode(writer, size, SW_CODE_PARAGRAPH_END);
+    else if (kind == "tabs") WriteOneCode(writer, size, SW_CODE_TAB);
     else return Usage();
     if (std::fclose(out) != 0 || writer.failed()) {
         std::fprintf(stderr, "%s: write failed\n", argv[3]);

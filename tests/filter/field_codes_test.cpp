@@ -130,7 +130,7 @@ TEST(FieldCodes, AcrossTheRefillOfTheReader) {
         for (std::size_t bracketAt = kRefill - 6; bracketAt <= kRefill; ++bracketAt) {
             SCOPED_TRACE(std::string(t.text) + " with its second byte at " + std::to_string(bracketAt));
             DocumentBuilder doc = FieldDocument();
-            doc.PadTo(bracketAt - 1 - kTextBlockHead, swdoc::code::kNothingE1);
+            doc.PadTo(bracketAt - 1 - kTextBlockHead, SW_CODE_NOTHING_E1);
             doc.TextBlock(t.text).Space().End();
             Lines expected = Join({{"OutBreak 1 0"}, t.sent, t.switchesSlot12 ? kSlot12Off : Lines{},
                                   {"OutBreak 1 0", "OutSpecial 6"}});

@@ -23,7 +23,6 @@ using swtest::FirstCallOpening;
 using swtest::Join;
 using swtest::Lines;
 using swtest::Spaces;
-namespace code = swdoc::code;
 
 const Lines kEndLines = {"OutBreak 2 0", "VwStreamRead -> 65535"};
 const Lines kBreak = {"OutBreak 1 0"};
@@ -166,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Join({kBreak, {"OutChar 97"}, kBreak, kBreakAhead, kTextWithEmptyLineKept})},
         EmptyLineCase{"AfterAParagraphEnd", [](DocumentBuilder &d) { d.Text("a").ParagraphEnd(); }, "b\0\0c"s,
                       "d", Join({{"OutChar 97"}, kBreak, kBreakAhead, kTextWithEmptyLine})},
-        EmptyLineCase{"AfterABreakCode", [](DocumentBuilder &d) { d.Text("a").Code(code::kBreak); }, "b\0\0c"s,
+        EmptyLineCase{"AfterABreakCode", [](DocumentBuilder &d) { d.Text("a").Code(SW_CODE_BREAK); }, "b\0\0c"s,
                       "d", Join({{"OutChar 97"}, kBreakAhead, kBreakAhead, kTextWithEmptyLine})},
         EmptyLineCase{"AfterAnotherDefinition", [](DocumentBuilder &d) { d.HeaderFooter("a\0"s, "e"); },
                       "b\0\0c"s, "d",
@@ -254,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
         SectionStartCase{"ControlByte", [](DocumentBuilder &d) { d.Byte(0x01); }, {"OutChar 1"}, false},
         SectionStartCase{"Tilde", [](DocumentBuilder &d) { d.Byte(0x7E); }, {"OutChar 126"}, false},
         SectionStartCase{"HighByte", [](DocumentBuilder &d) { d.Byte(0x80); }, {"OutChar 128"}, false},
-        SectionStartCase{"SpaceCode", [](DocumentBuilder &d) { d.Code(code::kSpaceE4); }, {"OutChar 32"}, false},
+        SectionStartCase{"SpaceCode", [](DocumentBuilder &d) { d.Code(SW_CODE_SPACE_E4); }, {"OutChar 32"}, false},
         SectionStartCase{"Literal", [](DocumentBuilder &d) { d.Literal('A'); }, {"OutChar 65"}, false},
-        SectionStartCase{"CodeF6", [](DocumentBuilder &d) { d.Code(code::kCharF6); }, {"OutChar 246"}, false},
+        SectionStartCase{"CodeF6", [](DocumentBuilder &d) { d.Code(SW_CODE_CHAR_F6); }, {"OutChar 246"}, false},
         SectionStartCase{"LineEnd", [](DocumentBuilder &d) { d.LineEnd(); }, kBreak, false},
         SectionStartCase{"Printable", [](DocumentBuilder &d) { d.Text("A"); }, {"OutChar 65"}, true},
         SectionStartCase{"TextBlock", [](DocumentBuilder &d) { d.TextBlock("a"); },

@@ -229,7 +229,7 @@ TEST(PageLayout, CutShortByTheEndOfTheData) {
         DocumentBuilder doc;
         doc.Text("a");
         if (c.lineMode) PlainLineRecord(doc);
-        doc.Code(swdoc::code::kPageLayout).Raw(c.operands);
+        doc.Code(SW_CODE_PAGE_LAYOUT).Raw(c.operands);
         EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)), Joined(Join({{"OutChar 97"}, c.expected})));
     }
 }

@@ -89,7 +89,7 @@ TEST(PrinterFontSwitch, ChangesComeBetweenTheCharacters) {
 // 0xE0 on slot 31, which the table did not fill.
 TEST(PrinterFontSwitch, OperandCutOffByTheEndOfTheData) {
     DocumentBuilder doc = SlotDocument();
-    doc.Text("a").Code(swdoc::code::kFontSwitch);
+    doc.Text("a").Code(SW_CODE_FONT_SWITCH);
     EXPECT_EQ(Joined(swtest::layout::BodyLinesOf(doc)),
               Joined({"OutChar 97", On(2), On(4), On(4), On(2), "OutCharSize 0"}));
 }

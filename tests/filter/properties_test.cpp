@@ -23,7 +23,6 @@ namespace {
 using swdoc::DocumentBuilder;
 using swdoc::FontEntry;
 using swtest::Lines;
-namespace code = swdoc::code;
 
 struct NamedDocument {
     std::string name;
@@ -63,10 +62,10 @@ swdoc::Bytes MixedDocument() {
     d.Ruler({{1, 2160}, {2, 2880}, {1, 4320}});
     d.LineRecord(1, 1, 0, 1).Text("Quarterly ").FontSwitch(0x01).Text("stock").FontSwitch(0x00);
     d.Text(" count").Tab().Text("due").LineEnd();
-    d.LineRecord(0).Text("second").Code(code::kSpaceE4).TabRecord(2).Text("col").LineEnd();
+    d.LineRecord(0).Text("second").Code(SW_CODE_SPACE_E4).TabRecord(2).Text("col").LineEnd();
     d.Ruler({{1, 1440}}).RulerRef(1).Text("plain text line").Tab().Text("x").LineEnd();
     d.TextBlock("A note %[1]in bold %[12345] %x %%p");
-    d.PadTo(4100, code::kNothingE1);
+    d.PadTo(4100, SW_CODE_NOTHING_E1);
     d.PageLayout(0, 0, 720, 10800, 0, 2);
     d.LineRecord(0).Text("last").PageLayout(0, 0, 2160, 10800, 1, 2).Text("moved").LineEnd();
     d.Literal(0xE6).FontSwitch(0x22).Text("end").ParagraphEnd();

@@ -21,7 +21,6 @@ using swtest::FirstCallOpening;
 using swtest::Join;
 using swtest::Lines;
 using swtest::Spaces;
-namespace code = swdoc::code;
 
 const Lines kEndLines = {"OutBreak 2 0", "VwStreamRead -> 65535"};
 
@@ -61,16 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](DocumentBuilder &d) { d.Raw({0x01, 0x1F, 0x7E, 0x7F, 0x80, 0xDF}); },
                    {"OutChar 1", "OutChar 31", "OutChar 126", "OutChar 127", "OutChar 128", "OutChar 223"},
                    0},
-        ColumnCase{"CodeF6", [](DocumentBuilder &d) { d.Code(code::kCharF6); }, {"OutChar 246"}, 0},
+        ColumnCase{"CodeF6", [](DocumentBuilder &d) { d.Code(SW_CODE_CHAR_F6); }, {"OutChar 246"}, 0},
         ColumnCase{"SpacesE4AndE5",
-                   [](DocumentBuilder &d) { d.Code(code::kSpaceE4).Code(code::kSpaceE5); },
+                   [](DocumentBuilder &d) { d.Code(SW_CODE_SPACE_E4).Code(SW_CODE_SPACE_E5); },
                    {"OutChar 32", "OutChar 32"}, 2},
-        ColumnCase{"SpaceF0", [](DocumentBuilder &d) { d.Code(code::kSpaceF0); }, {"OutChar 32"}, 0},
+        ColumnCase{"SpaceF0", [](DocumentBuilder &d) { d.Code(SW_CODE_SPACE_F0); }, {"OutChar 32"}, 0},
         ColumnCase{"LiteralsOfZeroLineRecordAndEndCode",
                    [](DocumentBuilder &d) { d.Literal('A').Literal(0x00).Literal(0xE6).Literal(0xEE); },
                    {"OutChar 65", "OutChar 0", "OutChar 230", "OutChar 238"}, 0},
         ColumnCase{"SpecialsE8AndE9",
-                   [](DocumentBuilder &d) { d.Code(code::kSpecialE8).Code(code::kSpecialE9); },
+                   [](DocumentBuilder &d) { d.Code(SW_CODE_MARK_E8).Code(SW_CODE_MARK_E9); },
                    {"OutSpecial 3", "OutSpecial 3"}, 0},
         ColumnCase{"ParagraphEndInLineMode", [](DocumentBuilder &d) { d.ParagraphEnd(); }, {}, 1},
         ColumnCase{"SkippedBytesIncludingCodes",
@@ -80,20 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"OutChar 68"}, 1},
         ColumnCase{"CodesWithoutOperands",
                    [](DocumentBuilder &d) {
-                       d.Code(code::kNothingE1).Text("a").Code(code::kNothingEC).Text("b");
-                       d.Code(code::kNothingED).Text("c").Code(code::kNothingF3).Text("d");
-                       d.Code(code::kNothingF5).Text("e").Code(code::kNothingF9).Text("f");
+                       d.Code(SW_CODE_NOTHING_E1).Text("a").Code(SW_CODE_NOTHING_EC).Text("b");
+                       d.Code(SW_CODE_NOTHING_ED).Text("c").Code(SW_CODE_NOTHING_F3).Text("d");
+                       d.Code(SW_CODE_NOTHING_F5).Text("e").Code(SW_CODE_NOTHING_F9).Text("f");
                    },
                    {"OutChar 97", "OutChar 98", "OutChar 99", "OutChar 100", "OutChar 101", "OutChar 102"}, 6},
         ColumnCase{"Skip92", [](DocumentBuilder &d) { d.Skip92("AB\xEE\x00\xE6"s).Text("C"); },
                    {"OutChar 67"}, 1},
         ColumnCase{"OneByteSkipsFDAndFE",
                    [](DocumentBuilder &d) {
-                       d.SkipByte('A', code::kSkipByteFD).SkipByte(0x00, code::kSkipByteFE).Text("B");
+                       d.SkipByte('A', SW_CODE_SKIP_BYTE_FD).SkipByte(0x00, SW_CODE_SKIP_BYTE_FE).Text("B");
                    },
                    {"OutChar 66"}, 1},
         ColumnCase{"MixedSpaces",
-                   [](DocumentBuilder &d) { d.Text("A").Code(code::kSpaceE4).Code(code::kSpaceF0).Text("B"); },
+                   [](DocumentBuilder &d) { d.Text("A").Code(SW_CODE_SPACE_E4).Code(SW_CODE_SPACE_F0).Text("B"); },
                    {"OutChar 65", "OutChar 32", "OutChar 32", "OutChar 66"}, 3}),
     [](const ::testing::TestParamInfo<ColumnCase> &info) { return std::string(info.param.name); });
 
@@ -218,12 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"VwStreamRead -> 65535"}, {"OutBreak 2 0", "VwStreamRead -> 65535"}}},
         // The length 5 promises more text than the file holds.
         EndCase{"EndOfDataInsideHeaderFooterText",
-                DocumentBuilder().Code(code::kHeaderFooter).Raw({0x00, 0x05, 0x00}).Text("ab").Build(),
+                DocumentBuilder().Code(SW_CODE_HEADER_FOOTER).Raw({0x00, 0x05, 0x00}).Text("ab").Build(),
                 {},
                 {"OutChar 97", "OutChar 98", "OutBreak 2 0", "VwStreamRead -> 65535"},
                 {{"OutBreak 2 0", "VwStreamRead -> 65535"}, {"OutBreak 2 0", "VwStreamRead -> 65535"}}},
         EndCase{"LiteralCodeAsTheLastByte",
-                DocumentBuilder().Text("a").Code(code::kLiteral).Build(),
+                DocumentBuilder().Text("a").Code(SW_CODE_LITERAL).Build(),
                 {},
                 {"OutChar 97", "OutBreak 2 0", "VwStreamRead -> 65535"},
                 {{"OutBreak 2 0", "VwStreamRead -> 65535"}}}),

@@ -78,7 +78,7 @@ TEST(Identify, TellsEachRuleWithItsReasonAndByte) {
         {"one odd value is let pass",
          WithFont().PageLayout(0, 0, 1440, 0, 1, 2).Text("x").End().Build(), Verdict::kDocument, "", 0},
         {"a line record takes the definition code after it",
-         WithFont().LineRecord(0).Code(swdoc::code::kHeaderFooter).Text("x").LineEnd().End().Build(),
+         WithFont().LineRecord(0).Code(SW_CODE_HEADER_FOOTER).Text("x").LineEnd().End().Build(),
          Verdict::kDocument, "", 0},
         // Too little to be one.
         {"an empty file", swdoc::DocumentBuilder().NoPrelude().Build(), Verdict::kNotDocument, "empty file", 0},
@@ -243,7 +243,7 @@ TEST(IdentifyMeasured, EveryDocumentOfTheSuiteIsOneAndItsCutOffCopiesDamaged) {
         // The corpus leaves the end code out of some documents on purpose.
         if (id.verdict == Verdict::kDamaged &&
             id.findings.front().reason.rfind("ends without the end-of-document code", 0) == 0 &&
-            (name.rfind("corpus", 0) == 0 || bytes.back() != swdoc::code::kEnd)) {
+            (name.rfind("corpus", 0) == 0 || bytes.back() != SW_CODE_END)) {
             ++withoutEnd;
         } else {
             EXPECT_EQ(id.verdict, Verdict::kDocument) << id.Describe();

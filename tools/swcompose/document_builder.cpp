@@ -6,12 +6,6 @@ namespace swdoc {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 200;
-constexpr uint8_t kPreludeMarker = 0xDA;
-constexpr uint8_t kFontSeparator = 0xE2;
-constexpr std::size_t kSkip92Size = 92;
-constexpr uint8_t kFirstCode = 0xE0;
-
 void AppendWord(std::string &out, uint16_t word) {
     out.push_back(static_cast<char>(word & 0xFF));
     out.push_back(static_cast<char>(word >> 8));
@@ -29,8 +23,8 @@ uint16_t LengthOf(const std::string &bytes) {
     return static_cast<uint16_t>(bytes.size());
 }
 
-// Indexed by code byte - 0xE0.
-constexpr std::string_view kCodeNames[32] = {
+// Indexed by code byte - SW_FIRST_CODE.
+constexpr std::string_view kCodeNames[SW_CODE_COUNT] = {
     "skip",         "nothing-e1",  "tab-record",   "ruler-ref",
     "space-e4",     "space-e5",    "line-record",  "ruler",
     "special-e8",   "special-e9",  "break",        "soft-break",
@@ -46,13 +40,13 @@ constexpr std::string_view kCodeNames[32] = {
 namespace code {
 
 std::string_view NameOf(uint8_t codeByte) {
-    if (codeByte < kFirstCode) throw std::invalid_argument("not a code byte");
-    return kCodeNames[codeByte - 0xE0];
+    if (codeByte < SW_FIRST_CODE) throw std::invalid_argument("not a code byte");
+    return kCodeNames[codeByte - SW_FIRST_CODE];
 }
 
 std::optional<uint8_t> ByName(std::string_view name) {
-    for (int i = 0; i < 32; ++i)
-        if (kCodeNames[i] == name) return static_cast<uint8_t>(0xE0 + i);
+    for (int i = 0; i < SW_CODE_COUNT; ++i)
+        if (kCodeNames[i] == name) return static_cast<uint8_t>(SW_FIRST_CODE + i);
     return std::nullopt;
 }
 
@@ -67,7 +61,7 @@ void DocumentBuilder::RequireBeforeBody(const char *what) const {
 
 DocumentBuilder &DocumentBuilder::Header(std::string_view bytes) {
     RequireBeforeBody("the header");
-    if (bytes.size() > kHeaderSize)
+    if (bytes.size() > SW_FILE_HEADER_SIZE)
         throw std::invalid_argument("the header holds at most 200 bytes");
     header_ = std::string(bytes);
     return *this;
@@ -161,7 +155,7 @@ DocumentBuilder &DocumentBuilder::Text(std::string_view bytes) {
 DocumentBuilder &DocumentBuilder::TypedText(std::string_view bytes) {
     for (char c : bytes) {
         const uint8_t byte = static_cast<uint8_t>(c);
-        if (byte >= kFirstCode) body_.push_back(code::kLiteral);
+        if (byte >= SW_FIRST_CODE) body_.push_back(SW_CODE_LITERAL);
         body_.push_back(byte);
     }
     return *this;
@@ -177,11 +171,11 @@ DocumentBuilder &DocumentBuilder::Byte(uint8_t value) {
     return *this;
 }
 
-DocumentBuilder &DocumentBuilder::Space() { return Byte(0x20); }
-DocumentBuilder &DocumentBuilder::LineEnd() { return Byte(0x00); }
+DocumentBuilder &DocumentBuilder::Space() { return Byte(SW_SPACE_BYTE); }
+DocumentBuilder &DocumentBuilder::LineEnd() { return Byte(SW_LINE_END_BYTE); }
 DocumentBuilder &DocumentBuilder::Code(uint8_t codeByte) { return Byte(codeByte); }
-DocumentBuilder &DocumentBuilder::ParagraphEnd() { return Byte(code::kParagraphEnd); }
-DocumentBuilder &DocumentBuilder::End() { return Byte(code::kEnd); }
+DocumentBuilder &DocumentBuilder::ParagraphEnd() { return Byte(SW_CODE_PARAGRAPH_END); }
+DocumentBuilder &DocumentBuilder::End() { return Byte(SW_CODE_END); }
 
 void DocumentBuilder::PutSkip(uint8_t codeByte, std::string_view skipped,
                               std::optional<uint8_t> count) {
@@ -193,12 +187,12 @@ void DocumentBuilder::PutSkip(uint8_t codeByte, std::string_view skipped,
 }
 
 DocumentBuilder &DocumentBuilder::Skip(std::string_view skipped, std::optional<uint8_t> count) {
-    PutSkip(code::kSkip, skipped, count);
+    PutSkip(SW_CODE_SKIP, skipped, count);
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::SkipF8(std::string_view skipped, std::optional<uint8_t> count) {
-    PutSkip(code::kSkipF8, skipped, count);
+    PutSkip(SW_CODE_SKIP_F8, skipped, count);
     return *this;
 }
 
@@ -206,7 +200,7 @@ DocumentBuilder &DocumentBuilder::TabRecord(uint8_t kind, std::string_view extra
                                             std::optional<uint16_t> length) {
     if (!length && extra.size() >= 0xFFFF)
         throw std::invalid_argument("a tab record holds at most 65534 extra bytes");
-    Byte(code::kTabRecord);
+    Byte(SW_CODE_TAB_RECORD);
     PutWord(length ? *length : static_cast<uint16_t>(extra.size() + 1));
     Byte(kind);
     Put(extra);
@@ -214,13 +208,13 @@ DocumentBuilder &DocumentBuilder::TabRecord(uint8_t kind, std::string_view extra
 }
 
 DocumentBuilder &DocumentBuilder::RulerRef(int16_t rulerNumber) {
-    Byte(code::kRulerRef);
+    Byte(SW_CODE_RULER_REF);
     PutWord(static_cast<uint16_t>(rulerNumber));
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::LineRecord(const LineRecordFields &fields) {
-    Byte(code::kLineRecord);
+    Byte(SW_CODE_LINE_RECORD);
     Byte(fields.lineKind);
     PutWord(fields.unusedWord1);
     PutWord(fields.unusedWord2);
@@ -243,10 +237,10 @@ DocumentBuilder &DocumentBuilder::LineRecord(uint8_t lineKind, uint16_t levelWor
 
 DocumentBuilder &DocumentBuilder::Ruler(const std::vector<RulerStop> &stops,
                                         std::optional<int16_t> byteCount) {
-    if (!byteCount && stops.size() > 10922)
+    if (!byteCount && stops.size() > INT16_MAX / SW_RULER_STOP_SIZE)
         throw std::invalid_argument("too many stops for a 16-bit byte count");
-    Byte(code::kRuler);
-    PutWord(static_cast<uint16_t>(byteCount ? *byteCount : static_cast<int16_t>(stops.size() * 3)));
+    Byte(SW_CODE_RULER);
+    PutWord(static_cast<uint16_t>(byteCount ? *byteCount : static_cast<int16_t>(stops.size() * SW_RULER_STOP_SIZE)));
     for (const RulerStop &stop : stops) {
         Byte(stop.kind);
         PutWord(static_cast<uint16_t>(stop.position));
@@ -255,14 +249,14 @@ DocumentBuilder &DocumentBuilder::Ruler(const std::vector<RulerStop> &stops,
 }
 
 DocumentBuilder &DocumentBuilder::FontSwitch(uint8_t operand) {
-    Byte(code::kFontSwitch);
+    Byte(SW_CODE_FONT_SWITCH);
     return Byte(operand);
 }
 
 DocumentBuilder &DocumentBuilder::HeaderFooter(const HeaderFooterRecord &record) {
     const std::string first = Terminated(record.first, record.terminateTexts);
     const std::string second = Terminated(record.second, record.terminateTexts);
-    Byte(code::kHeaderFooter);
+    Byte(SW_CODE_HEADER_FOOTER);
     Byte(record.unusedByte);
     PutWord(record.firstLength ? *record.firstLength : LengthOf(first));
     Put(first);
@@ -285,7 +279,7 @@ DocumentBuilder &DocumentBuilder::HeaderFooter(std::string_view first, std::stri
 DocumentBuilder &DocumentBuilder::PageLayout(int16_t indent, uint16_t word2, uint16_t leftMargin,
                                              uint16_t rightMargin, uint8_t alignment,
                                              uint8_t spacing) {
-    Byte(code::kPageLayout);
+    Byte(SW_CODE_PAGE_LAYOUT);
     PutWord(static_cast<uint16_t>(indent));
     PutWord(word2);
     PutWord(leftMargin);
@@ -296,7 +290,7 @@ DocumentBuilder &DocumentBuilder::PageLayout(int16_t indent, uint16_t word2, uin
 
 DocumentBuilder &DocumentBuilder::TextBlock(const TextBlockRecord &record) {
     const std::string text = Terminated(record.text, record.terminateText);
-    Byte(code::kTextBlock);
+    Byte(SW_CODE_TEXT_BLOCK);
     PutWord(record.unusedWord);
     Byte(record.unusedByte);
     PutWord(record.length ? *record.length : LengthOf(text));
@@ -310,33 +304,33 @@ DocumentBuilder &DocumentBuilder::TextBlock(std::string_view text) {
     return TextBlock(record);
 }
 
-DocumentBuilder &DocumentBuilder::Tab() { return Byte(code::kTab); }
+DocumentBuilder &DocumentBuilder::Tab() { return Byte(SW_CODE_TAB); }
 
 DocumentBuilder &DocumentBuilder::TabVariant(uint16_t word1, uint16_t word2, uint8_t closing) {
-    Byte(code::kTabVariant);
+    Byte(SW_CODE_TAB_VARIANT);
     PutWord(word1);
     PutWord(word2);
     return Byte(closing);
 }
 
 DocumentBuilder &DocumentBuilder::Skip92(std::string_view content) {
-    if (content.size() > kSkip92Size)
+    if (content.size() > SW_SKIP_92_SIZE)
         throw std::invalid_argument("the FC code skips exactly 92 bytes");
-    Byte(code::kSkip92);
+    Byte(SW_CODE_SKIP_92);
     Put(content);
-    body_.insert(body_.end(), kSkip92Size - content.size(), 0);
+    body_.insert(body_.end(), SW_SKIP_92_SIZE - content.size(), 0);
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::SkipByte(uint8_t skipped, uint8_t codeByte) {
-    if (codeByte != code::kSkipByteFD && codeByte != code::kSkipByteFE)
+    if (codeByte != SW_CODE_SKIP_BYTE_FD && codeByte != SW_CODE_SKIP_BYTE_FE)
         throw std::invalid_argument("a one-byte skip is FD or FE");
     Byte(codeByte);
     return Byte(skipped);
 }
 
 DocumentBuilder &DocumentBuilder::Literal(uint8_t character) {
-    Byte(code::kLiteral);
+    Byte(SW_CODE_LITERAL);
     return Byte(character);
 }
 
@@ -353,13 +347,13 @@ Bytes DocumentBuilder::PreludeBytes() const {
     Bytes out;
     if (!writePrelude_) return out;
     out.assign(header_.begin(), header_.end());
-    out.resize(kHeaderSize, 0);
+    out.resize(SW_FILE_HEADER_SIZE, 0);
     out.insert(out.end(), beforeMarker_.begin(), beforeMarker_.end());
-    out.push_back(kPreludeMarker);
+    out.push_back(SW_PRELUDE_MARKER);
     out.push_back(preludeLength_);
     out.insert(out.end(), preludeBlock_.begin(), preludeBlock_.end());
     for (const std::string &entry : fontEntries_) {
-        out.push_back(kFontSeparator);
+        out.push_back(SW_FONT_SEPARATOR);
         out.insert(out.end(), entry.begin(), entry.end());
     }
     return out;
@@ -367,7 +361,8 @@ Bytes DocumentBuilder::PreludeBytes() const {
 
 std::size_t DocumentBuilder::BodyOffset() const {
     if (!writePrelude_) return 0;
-    std::size_t size = kHeaderSize + beforeMarker_.size() + 2 + preludeBlock_.size();
+    // The marker and the length byte L around the bytes before the block.
+    std::size_t size = SW_FILE_HEADER_SIZE + beforeMarker_.size() + 2 + preludeBlock_.size();
     for (const std::string &entry : fontEntries_) size += 1 + entry.size();
     return size;
 }

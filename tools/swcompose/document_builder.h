@@ -25,45 +25,15 @@
 #include <string_view>
 #include <vector>
 
+#include <swfilter/body_codes.h>
+
 namespace swdoc {
 
 using Bytes = std::vector<uint8_t>;
 
-// The body codes, named after what the reader does with them.
+// The body codes are body_codes.h's SW_CODE_...; the document source
+// language writes them in names of its own.
 namespace code {
-constexpr uint8_t kSkip = 0xE0;          // u8 n, n bytes skipped
-constexpr uint8_t kNothingE1 = 0xE1;
-constexpr uint8_t kTabRecord = 0xE2;     // u16 length, kind byte, length-1 bytes
-constexpr uint8_t kRulerRef = 0xE3;      // i16 ruler number
-constexpr uint8_t kSpaceE4 = 0xE4;       // a space that takes a column
-constexpr uint8_t kSpaceE5 = 0xE5;
-constexpr uint8_t kLineRecord = 0xE6;    // 10 bytes
-constexpr uint8_t kRuler = 0xE7;         // i16 byte count, 3-byte stops
-constexpr uint8_t kSpecialE8 = 0xE8;
-constexpr uint8_t kSpecialE9 = 0xE9;
-constexpr uint8_t kBreak = 0xEA;
-constexpr uint8_t kSoftBreak = 0xEB;
-constexpr uint8_t kNothingEC = 0xEC;
-constexpr uint8_t kNothingED = 0xED;
-constexpr uint8_t kEnd = 0xEE;
-constexpr uint8_t kParagraphEnd = 0xEF;
-constexpr uint8_t kSpaceF0 = 0xF0;       // a space that takes no column
-constexpr uint8_t kFontSwitch = 0xF1;    // u8: attribute bits and slot
-constexpr uint8_t kHeaderFooter = 0xF2;
-constexpr uint8_t kNothingF3 = 0xF3;
-constexpr uint8_t kPageLayout = 0xF4;
-constexpr uint8_t kNothingF5 = 0xF5;
-constexpr uint8_t kCharF6 = 0xF6;
-constexpr uint8_t kTextBlock = 0xF7;
-constexpr uint8_t kSkipF8 = 0xF8;
-constexpr uint8_t kNothingF9 = 0xF9;
-constexpr uint8_t kTab = 0xFA;
-constexpr uint8_t kTabVariant = 0xFB;
-constexpr uint8_t kSkip92 = 0xFC;
-constexpr uint8_t kSkipByteFD = 0xFD;
-constexpr uint8_t kSkipByteFE = 0xFE;
-constexpr uint8_t kLiteral = 0xFF;       // u8 c, sent as a character
-
 // The name of a code in kebab case ("paragraph-end" for 0xEF), as the
 // document source language writes it; codeByte must be 0xE0 to 0xFF.
 std::string_view NameOf(uint8_t codeByte);
@@ -215,7 +185,7 @@ public:
     // FC: 92 skipped bytes, content first and zeros after it (at most 92).
     DocumentBuilder &Skip92(std::string_view content = {});
     // FD or FE and the one byte it skips.
-    DocumentBuilder &SkipByte(uint8_t skipped, uint8_t codeByte = code::kSkipByteFD);
+    DocumentBuilder &SkipByte(uint8_t skipped, uint8_t codeByte = SW_CODE_SKIP_BYTE_FD);
     // FF and the byte it sends as a character.
     DocumentBuilder &Literal(uint8_t character);
 

@@ -400,14 +400,14 @@ void AddPreludeStatements(DirectiveTable &t) {
 
 void AddOperandCodes(DirectiveTable &t) {
     auto body = [&t](std::string name, Handler run) { t[std::move(name)] = {std::move(run), false}; };
-    for (uint8_t codeByte : {code::kSkip, code::kSkipF8}) {
+    for (uint8_t codeByte : {SW_CODE_SKIP, SW_CODE_SKIP_F8}) {
         body(std::string(code::NameOf(codeByte)), [codeByte](Args &a, DocumentBuilder &b) {
             const Token &skippedToken = a.Next("the skipped bytes");
             const std::string &skipped = BytesValue(skippedToken, "the skipped bytes");
             const std::optional<uint8_t> count = OptionalByte(a, "count");
             a.Done();
             a.Blame(skippedToken);
-            if (codeByte == code::kSkip) b.Skip(skipped, count);
+            if (codeByte == SW_CODE_SKIP) b.Skip(skipped, count);
             else b.SkipF8(skipped, count);
         });
     }
@@ -518,7 +518,7 @@ void AddOperandCodes(DirectiveTable &t) {
         a.Done();
         b.Skip92(content);
     });
-    for (uint8_t codeByte : {code::kSkipByteFD, code::kSkipByteFE}) {
+    for (uint8_t codeByte : {SW_CODE_SKIP_BYTE_FD, SW_CODE_SKIP_BYTE_FE}) {
         body(std::string(code::NameOf(codeByte)), [codeByte](Args &a, DocumentBuilder &b) {
             const uint8_t skipped = ByteValue(a.Next("the skipped byte"), "the skipped byte");
             a.Done();
@@ -555,7 +555,7 @@ void AddBodyStatements(DirectiveTable &t) {
             return;
         }
         const uint8_t value = HexByte(t);
-        if (value < 0xE0) Fail(t, "'" + t.text + "' is no code; codes are E0 to FF (use raw)");
+        if (value < SW_FIRST_CODE) Fail(t, "'" + t.text + "' is no code; codes are E0 to FF (use raw)");
         b.Code(value);
     });
     body("pad-to", [](Args &a, DocumentBuilder &b) {
@@ -585,7 +585,7 @@ const DirectiveTable &Directives() {
         AddBodyStatements(t);
         AddOperandCodes(t);
         // Every code without operands is a statement of its own name too.
-        for (int c = 0xE0; c <= 0xFF; ++c) {
+        for (int c = SW_FIRST_CODE; c < SW_FIRST_CODE + SW_CODE_COUNT; ++c) {
             std::string name(code::NameOf(static_cast<uint8_t>(c)));
             if (t.count(name)) continue;
             t[name] = {[c](Args &a, DocumentBuilder &b) {
