@@ -89,6 +89,11 @@ gcc -std=c99 "$work/consumer/minimal_host.c" -o "$work/minimal_host_pc" $(pkg-co
   fail "pkg-config swfilter build failed"
 "$work/minimal_host_pc" "$prefix/lib/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (pkg-config) does not convert the sample"
+# The names of the document's bytes are installed beside it, C as well.
+printf '#include <swfilter/body_codes.h>\nint main(void) { return SW_CODE_END != 0xEE; }\n' >"$work/consumer/body_codes.c"
+# shellcheck disable=SC2046
+gcc -std=c99 -pedantic-errors "$work/consumer/body_codes.c" -o "$work/body_codes_c" $(pkg-config --cflags swfilter) &&
+  "$work/body_codes_c" || fail "swfilter/body_codes.h is not installed as a C header"
 
 # The installed tools, their man pages and completion.
 same_as_swconv "$prefix/bin/swconv" -e cp850
