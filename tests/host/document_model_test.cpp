@@ -151,7 +151,7 @@ TEST(DocumentCollector, LeavesOutCallsAfterTheFirstPass) {
     EXPECT_EQ(model.paragraphs[0].spans[0].text, "once");
 }
 
-TEST(CharDecoder, DecodesDosCodePagesThroughTheSystemConverter) {
+TEST(CharDecoder, DecodesDosCodePagesAndShowsControls) {
     struct Case {
         Encoding encoding;
         int32_t code;

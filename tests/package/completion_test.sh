@@ -35,7 +35,7 @@ expect "$(printf '%s\n' 1.22 1.23)" swconv --pandoc-api 1.
 expect "$(printf '%s\n' html)" swconv -t h
 expect "$(printf '%s\n' html)" swconv --to h
 expect "$("$bin_dir/swconv" --list-output-formats | cut -d' ' -f1 | sort)" swconv --to ""
-expect "$(printf '%s\n' cp437 cp850)" swconv -e cp
+expect "$("$bin_dir/swconv" --list-encodings | cut -d' ' -f1 | grep '^cp' | sort)" swconv -e cp
 expect "$(printf '%s\n' --skip-existing)" swconv --sk
 expect "$(printf '%s\n' memo.sw)" swconv me
 expect "$(printf '%s\n' letter.swsrc)" swcompose l

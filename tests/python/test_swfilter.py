@@ -212,8 +212,11 @@ class ParagraphsTest(unittest.TestCase):
         self.assertEqual(len(paragraphs), 7)
 
     def test_code_pages_and_bytes(self):
+        # The package accepts the encodings of swconv's table, in its order.
+        listed = [line.split()[0] for line in swconv("--list-encodings").decode().splitlines()]
+        self.assertEqual(swfilter.encodings(), listed)
         data = read(CODEPAGE)
-        for encoding in ("cp437", "cp850", "latin1", "raw"):
+        for encoding in swfilter.encodings():
             with self.subTest(encoding=encoding):
                 from_bytes = [p.text for p in swfilter.paragraphs(data, encoding)]
                 self.assertEqual(from_bytes, [p.text for p in swfilter.paragraphs(CODEPAGE, encoding)])

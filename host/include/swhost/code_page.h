@@ -13,7 +13,8 @@
 
 namespace swhost {
 
-enum class Encoding { kCp437, kCp850, kLatin1, kRaw };
+// New pages are added at the end, so that the values of the others stay.
+enum class Encoding { kCp437, kCp850, kLatin1, kRaw, kCp852, kCp865 };
 
 struct EncodingInfo {
     Encoding encoding;
@@ -21,26 +22,28 @@ struct EncodingInfo {
     const char *description; // one line for --list-encodings
 };
 
-// Every encoding, the default (cp437) first.
+// Every encoding, the default (cp437) first. The one table of them, with
+// each page's characters, is code_page.cpp's.
 const std::vector<EncodingInfo> &Encodings();
 std::optional<Encoding> ParseEncoding(std::string_view name);
 const char *EncodingName(Encoding encoding);
 
 // `raw` passes bytes 0x80..0xFF through untouched, which only byte-oriented
-// outputs can carry; outputs whose strings must be Unicode read them as latin1.
-inline Encoding UnicodeEncodingFor(Encoding encoding) {
-    return encoding == Encoding::kRaw ? Encoding::kLatin1 : encoding;
-}
+// outputs can carry; outputs whose strings must be Unicode read them as
+// latin1. Every other encoding is its own Unicode form.
+Encoding UnicodeEncodingFor(Encoding encoding);
+// Whether the encoding writes bytes 0x80..0xFF untouched (raw).
+bool PassesBytes(Encoding encoding);
 
-// Turns the character codes the filter sends into UTF-8. The table is made
-// once, through the system's converter; a byte it cannot convert becomes
-// U+FFFD. Control bytes (0x00..0x1F, 0x7F) never come out raw: each becomes
-// its Unicode control picture (U+2400..U+241F, U+2421), and the C1 controls
-// of latin1 (0x80..0x9F) become U+FFFD. Codes outside 0..255 become U+FFFD.
+// Turns the character codes the filter sends into UTF-8, through the page's
+// table of the characters of bytes 0x80..0xFF. Control bytes (0x00..0x1F,
+// 0x7F) never come out raw: each becomes its Unicode control picture
+// (U+2400..U+241F, U+2421), and the C1 controls of latin1 (0x80..0x9F)
+// become U+FFFD. Codes outside 0..255 become U+FFFD.
 class CharDecoder {
 public:
-    // Throws std::runtime_error when the system cannot convert the encoding.
-    // The table of each encoding is made once per process and copied.
+    // Throws std::invalid_argument for a value that names no encoding. The
+    // tables are made when the program is built; each decoder copies its own.
     explicit CharDecoder(Encoding encoding);
 
     // A character as UTF-8: `size` bytes of `bytes` (at most 3; the fourth

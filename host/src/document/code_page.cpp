@@ -1,159 +1,186 @@
 #include "swhost/code_page.h"
 
-#include <cstring>
-#include <memory>
-#include <mutex>
+#include <iterator>
 #include <stdexcept>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
 
 namespace swhost {
 
+namespace {
+
+struct CodePage {
+    EncodingInfo info;
+    // The characters of bytes 0x80..0xFF as the page's published table gives
+    // them; null for an encoding that passes those bytes untouched.
+    const char16_t *upper;
+    // What outputs whose text must be Unicode read in its place.
+    Encoding unicodeForm;
+};
+
+// A page: its characters sixteen a line, 0x80..0x8F first, as the tables
+// chart them. Invisible characters are written as \u escapes.
+template <std::size_t N>
+constexpr CodePage Page(Encoding encoding, const char *name, const char *description, const char16_t (&upper)[N]) {
+    static_assert(N == 128 + 1, "a page gives the 128 characters of bytes 0x80..0xFF");
+    return {{encoding, name, description}, upper, encoding};
+}
+
+// Bytes 0x80..0xFF written as they are where an output can carry them, and
+// read as `unicodeForm` where it cannot.
+constexpr CodePage BytesUntouched(Encoding encoding, const char *name, const char *description,
+                                  Encoding unicodeForm) {
+    return {{encoding, name, description}, nullptr, unicodeForm};
+}
+
+// The one table of encodings: adding a page is a row here (and its name in
+// the Encoding enum). The order is --list-encodings' order.
+constexpr CodePage kCodePages[] = {
+    Page(Encoding::kCp437, "cp437", "DOS United States, box drawing and accented letters (the default)",
+         u"ÇüéâäàåçêëèïîìÄÅ"
+         u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+         u"áíóúñÑªº¿⌐¬½¼¡«»"
+         u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+         u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+         u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+         u"αßΓπΣσµτΦΘΩδ∞φε∩"
+         u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"),
+    Page(Encoding::kCp850, "cp850", "DOS Western Europe (Latin-1 letters)",
+         u"ÇüéâäàåçêëèïîìÄÅ"
+         u"ÉæÆôöòûùÿÖÜø£Ø×ƒ"
+         u"áíóúñÑªº¿®¬½¼¡«»"
+         u"░▒▓│┤ÁÂÀ©╣║╗╝¢¥┐"
+         u"└┴┬├─┼ãÃ╚╔╩╦╠═╬¤"
+         u"ðÐÊËÈıÍÎÏ┘┌█▄¦Ì▀"
+         u"ÓßÔÒõÕµþÞÚÛÙýÝ¯´"
+         u"\u00AD±‗¾¶§÷¸°¨·¹³²■\u00A0"),
+    Page(Encoding::kCp852, "cp852", "DOS Central Europe (Latin-2 letters)",
+         u"ÇüéâäůćçłëŐőîŹÄĆ"
+         u"ÉĹĺôöĽľŚśÖÜŤťŁ×č"
+         u"áíóúĄąŽžĘę¬źČş«»"
+         u"░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐"
+         u"└┴┬├─┼Ăă╚╔╩╦╠═╬¤"
+         u"đĐĎËďŇÍÎě┘┌█▄ŢŮ▀"
+         u"ÓßÔŃńňŠšŔÚŕŰýÝţ´"
+         u"\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0"),
+    Page(Encoding::kCp865, "cp865", "DOS Nordic (Danish and Norwegian letters)",
+         u"ÇüéâäàåçêëèïîìÄÅ"
+         u"ÉæÆôöòûùÿÖÜø£Ø₧ƒ"
+         u"áíóúñÑªº¿⌐¬½¼¡«¤"
+         u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+         u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+         u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+         u"αßΓπΣσµτΦΘΩδ∞φε∩"
+         u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"),
+    Page(Encoding::kLatin1, "latin1", "ISO 8859-1",
+         u"\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
+         u"\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
+         u"\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯"
+         u"°±²³´µ¶·¸¹º»¼½¾¿"
+         u"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"
+         u"ÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß"
+         u"àáâãäåæçèéêëìíîï"
+         u"ðñòóôõö÷øùúûüýþÿ"),
+    BytesUntouched(Encoding::kRaw, "raw", "bytes 0x80..0xFF written untouched (not UTF-8)", Encoding::kLatin1),
+};
+
+const CodePage *PageOf(Encoding encoding) {
+    for (const CodePage &page : kCodePages)
+        if (page.info.encoding == encoding)
+            return &page;
+    return nullptr;
+}
+
+const CodePage &RequirePage(Encoding encoding) {
+    const CodePage *page = PageOf(encoding);
+    if (page == nullptr)
+        throw std::invalid_argument("no encoding has the value " + std::to_string(static_cast<int>(encoding)));
+    return *page;
+}
+
+using Glyph = CharDecoder::Glyph;
+using GlyphTable = std::array<Glyph, 0x100 + 1>; // the last: the replacement character
+
+// Every character of the pages lies in the Basic Multilingual Plane: three
+// bytes of UTF-8 at most.
+constexpr Glyph Utf8(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return {{static_cast<char>(codePoint), 0, 0, 0}, 1};
+    if (codePoint < 0x800)
+        return {{static_cast<char>(0xC0 | (codePoint >> 6)), static_cast<char>(0x80 | (codePoint & 0x3F)), 0, 0}, 2};
+    return {{static_cast<char>(0xE0 | (codePoint >> 12)), static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (codePoint & 0x3F)), 0},
+            3};
+}
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kControlPictures = 0x2400; // U+2400..U+241F for 0x00..0x1F
+constexpr char32_t kDeletePicture = 0x2421;
+
+constexpr bool IsC1Control(char32_t codePoint) { return codePoint >= 0x80 && codePoint <= 0x9F; }
+
+constexpr GlyphTable MakeGlyphs(const CodePage &page) {
+    GlyphTable glyphs{};
+    for (uint32_t code = 0; code < 0x20; ++code)
+        glyphs[code] = Utf8(kControlPictures + code);
+    for (uint32_t code = 0x20; code < 0x7F; ++code)
+        glyphs[code] = Utf8(code);
+    glyphs[0x7F] = Utf8(kDeletePicture);
+    for (uint32_t code = 0x80; code <= 0xFF; ++code) {
+        if (page.upper == nullptr) {
+            glyphs[code] = {{static_cast<char>(code), 0, 0, 0}, 1};
+            continue;
+        }
+        // latin1's C1 controls have no pictures, so they show as U+FFFD.
+        const char32_t character = page.upper[code - 0x80];
+        glyphs[code] = Utf8(IsC1Control(character) ? kReplacementCharacter : character);
+    }
+    glyphs[0x100] = Utf8(kReplacementCharacter);
+    return glyphs;
+}
+
+constexpr std::size_t kPageCount = std::size(kCodePages);
+constexpr std::array<GlyphTable, kPageCount> kGlyphTables = [] {
+    std::array<GlyphTable, kPageCount> tables{};
+    for (std::size_t i = 0; i < kPageCount; ++i)
+        tables[i] = MakeGlyphs(kCodePages[i]);
+    return tables;
+}();
+
+} // namespace
+
 const std::vector<EncodingInfo> &Encodings() {
-    static const std::vector<EncodingInfo> encodings = {
-        {Encoding::kCp437, "cp437", "DOS United States, box drawing and accented letters (the default)"},
-        {Encoding::kCp850, "cp850", "DOS Western Europe (Latin-1 letters)"},
-        {Encoding::kLatin1, "latin1", "ISO 8859-1"},
-        {Encoding::kRaw, "raw", "bytes 0x80..0xFF written untouched (not UTF-8)"},
-    };
+    static const std::vector<EncodingInfo> encodings = [] {
+        std::vector<EncodingInfo> list;
+        for (const CodePage &page : kCodePages)
+            list.push_back(page.info);
+        return list;
+    }();
     return encodings;
 }
 
 std::optional<Encoding> ParseEncoding(std::string_view name) {
-    for (const EncodingInfo &info : Encodings())
-        if (name == info.name)
-            return info.encoding;
+    for (const CodePage &page : kCodePages)
+        if (name == page.info.name)
+            return page.info.encoding;
     return std::nullopt;
 }
 
 const char *EncodingName(Encoding encoding) {
-    for (const EncodingInfo &info : Encodings())
-        if (info.encoding == encoding)
-            return info.name;
-    return "?";
+    const CodePage *page = PageOf(encoding);
+    return page != nullptr ? page->info.name : "?";
 }
 
-namespace {
-
-std::string Utf8(uint32_t codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
+Encoding UnicodeEncodingFor(Encoding encoding) {
+    const CodePage *page = PageOf(encoding);
+    return page != nullptr ? page->unicodeForm : encoding;
 }
 
-#ifdef _WIN32
-// Windows' own converter, through UTF-16.
-class ByteConverter {
-public:
-    explicit ByteConverter(Encoding encoding)
-        : codePage_(encoding == Encoding::kCp437 ? 437u : encoding == Encoding::kCp850 ? 850u : 28591u) {
-        if (!IsValidCodePage(codePage_))
-            throw std::runtime_error(std::string("this system cannot convert ") + EncodingName(encoding));
-    }
-    std::string Convert(unsigned char byte) const {
-        wchar_t wide[4];
-        const char in = static_cast<char>(byte);
-        int units = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &in, 1, wide, 4);
-        if (units <= 0)
-            return std::string(CharDecoder::kReplacement);
-        char out[16];
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, sizeof out, nullptr, nullptr);
-        return bytes > 0 ? std::string(out, static_cast<size_t>(bytes)) : std::string(CharDecoder::kReplacement);
-    }
-
-private:
-    unsigned codePage_;
-};
-#else
-// The C library's iconv; one descriptor for the whole table.
-class ByteConverter {
-public:
-    explicit ByteConverter(Encoding encoding) {
-        const char *from = encoding == Encoding::kCp437 ? "CP437" : encoding == Encoding::kCp850 ? "CP850" : "ISO-8859-1";
-        descriptor_ = iconv_open("UTF-8", from);
-        if (descriptor_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("this system cannot convert ") + EncodingName(encoding) +
-                                     " (iconv has no " + from + ")");
-    }
-    ~ByteConverter() { iconv_close(descriptor_); }
-    ByteConverter(const ByteConverter &) = delete;
-    ByteConverter &operator=(const ByteConverter &) = delete;
-
-    std::string Convert(unsigned char byte) const {
-        iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
-        char in = static_cast<char>(byte);
-        char out[16];
-        char *inPointer = &in;
-        char *outPointer = out;
-        size_t inLeft = 1;
-        size_t outLeft = sizeof out;
-        if (iconv(descriptor_, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-            return std::string(CharDecoder::kReplacement);
-        return std::string(out, static_cast<size_t>(outPointer - out));
-    }
-
-private:
-    iconv_t descriptor_;
-};
-#endif
-
-CharDecoder::Glyph GlyphOfUtf8(std::string_view utf8) {
-    CharDecoder::Glyph glyph{{0, 0, 0, 0}, 0};
-    if (utf8.size() > 3)
-        utf8 = CharDecoder::kReplacement;
-    std::memcpy(glyph.bytes, utf8.data(), utf8.size());
-    glyph.size = static_cast<uint8_t>(utf8.size());
-    return glyph;
+bool PassesBytes(Encoding encoding) {
+    const CodePage *page = PageOf(encoding);
+    return page != nullptr && page->upper == nullptr;
 }
-
-} // namespace
 
 const CharDecoder::Table &CharDecoder::TableOf(Encoding encoding) {
-    // Made on first use; a failure (no converter) is thrown again at every use.
-    static std::mutex lock;
-    static std::array<std::unique_ptr<Table>, 4> tables;
-    std::lock_guard<std::mutex> hold(lock);
-    std::unique_ptr<Table> &table = tables.at(static_cast<size_t>(encoding));
-    if (table)
-        return *table;
-    auto made = std::make_unique<Table>();
-    Table &glyphs = *made;
-    for (uint32_t code = 0; code < 0x20; ++code)
-        glyphs[code] = GlyphOfUtf8(Utf8(0x2400 + code));
-    for (uint32_t code = 0x20; code < 0x7F; ++code)
-        glyphs[code] = GlyphOfUtf8(std::string(1, static_cast<char>(code)));
-    glyphs[0x7F] = GlyphOfUtf8(Utf8(0x2421));
-    glyphs[kReplacementIndex] = GlyphOfUtf8(kReplacement);
-    if (encoding == Encoding::kRaw) {
-        for (uint32_t code = 0x80; code <= 0xFF; ++code)
-            glyphs[code] = GlyphOfUtf8(std::string(1, static_cast<char>(code)));
-    } else {
-        ByteConverter converter(encoding);
-        for (uint32_t code = 0x80; code <= 0xFF; ++code) {
-            std::string utf8 = converter.Convert(static_cast<unsigned char>(code));
-            // latin1 puts the C1 controls at 0x80..0x9F (UTF-8 C2 80..C2 9F);
-            // they have no pictures, so they show as U+FFFD.
-            if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
-                static_cast<unsigned char>(utf8[1]) < 0xA0)
-                utf8 = std::string(kReplacement);
-            glyphs[code] = GlyphOfUtf8(utf8);
-        }
-    }
-    table = std::move(made);
-    return *table;
+    return kGlyphTables[static_cast<std::size_t>(&RequirePage(encoding) - kCodePages)];
 }
 
 CharDecoder::CharDecoder(Encoding encoding) : encoding_(encoding), glyphs_(TableOf(encoding)) {}
