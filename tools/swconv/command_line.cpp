@@ -2,6 +2,7 @@
 
 #include <swhost/code_page.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -57,6 +58,34 @@ std::string EncodingNames() {
     for (const swhost::EncodingInfo &info : swhost::Encodings())
         names.push_back(info.name);
     return Names(names.data(), names.size());
+}
+
+// Words filled into lines of at most kHelpWidth columns, each after an
+// indent as long as `lead`, the first after `lead`.
+constexpr size_t kHelpWidth = 79;
+std::string Filled(const std::string &lead, const std::string &words) {
+    const std::string indent(lead.size(), ' ');
+    std::string out = lead, line;
+    size_t at = 0;
+    while (at < words.size()) {
+        const size_t end = std::min(words.find(' ', at), words.size());
+        const std::string word = words.substr(at, end - at);
+        if (!line.empty() && lead.size() + line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n" + indent;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
+
+// The lines of -e: the encodings of the table, the default first.
+std::string EncodingOptionLines() {
+    std::string names = EncodingNames();
+    names.insert(std::string(swhost::Encodings().front().name).size(), " (the default)");
+    return Filled("  -e, --encoding NAME     ",
+                  "code page of bytes 0x80..0xFF: " + names + "; see --list-encodings");
 }
 
 struct Option {
@@ -339,9 +368,8 @@ std::string HelpText() {
     "  -t, --to FORMAT         text (the default), or " + FormatNames() +
     ";\n"
     "                          see --list-output-formats\n"
-    "  -o, --output FILE       write to FILE (replaced only once complete)\n"
-    "  -e, --encoding NAME     code page of bytes 0x80..0xFF: cp437 (the default),\n"
-    "                          cp850, latin1 or raw; see --list-encodings\n"
+    "  -o, --output FILE       write to FILE (replaced only once complete)\n" +
+    EncodingOptionLines() +
     "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n"
     "      --keep-lines        keep every line break of the document instead of\n"
     "                          joining the lines of a paragraph (" + swhost::FormatNamesWith(swhost::kParagraphs) +

@@ -64,7 +64,8 @@ struct CommandLine {
 // Parses argv; on a usage error returns false with a one-line message.
 bool ParseCommandLine(int argc, char **argv, CommandLine *line, std::string *error);
 
-// The text of --help, with the formats this build has.
+// The text of --help, with the formats this build has and the encodings of
+// the table.
 std::string HelpText();
 
 } // namespace swconv

@@ -430,12 +430,6 @@ int Run(int argc, char **argv) {
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
         return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     }
-    try {
-        // Made once here, so that an encoding the system lacks is one clear error.
-        swhost::CharDecoder check(line.outputOptions.encoding);
-    } catch (const std::runtime_error &failure) {
-        return Fail(swconv::kExitUsage, failure.what());
-    }
     CatchInterrupts();
     if (line.outputDir.empty())
         return ConvertToOneOutput(*filter, line);
