@@ -1,6 +1,6 @@
 // The code pages: each page's characters against its published table (the
 // reference is Python's standard codecs, which copy those tables), every
-// encoding through every output format.
+// encoding through every output format, and the docs' list of encodings.
 #include "document_builder.h"
 #include "external_tools.h"
 
@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -149,6 +153,42 @@ TEST(CodePages, EveryEncodingWorksInEveryFormat) {
             }
         }
     }
+}
+
+std::string ReadFile(const std::string &relative) {
+    std::ifstream in(std::string(SWTEST_SOURCE_DIR) + "/" + relative);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(CodePages, TheDocsListEveryEncodingWithItsDescription) {
+    std::set<std::pair<std::string, std::string>> table;
+    std::set<std::string> names;
+    for (const EncodingInfo &info : swhost::Encodings()) {
+        table.emplace(info.name, info.description);
+        names.insert(info.name);
+    }
+
+    // docs/swconv.md: the rows "| `NAME` | DESCRIPTION |" of its table of encodings.
+    const std::string page = ReadFile("docs/swconv.md");
+    std::set<std::pair<std::string, std::string>> documented;
+    const std::regex row(R"(\n\| `([a-z0-9]+)` \| ([^|\n]*[^ |\n]) \|)");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it)
+        documented.emplace((*it)[1], (*it)[2]);
+    EXPECT_EQ(documented, table) << "docs/swconv.md's table of encodings is not --list-encodings";
+
+    // swconv(1): the names in bold on the line that lists them.
+    const std::string manual = ReadFile("docs/man/swconv.1");
+    std::smatch list;
+    ASSERT_TRUE(std::regex_search(manual, list, std::regex(R"(\n\.BR (cp437 [^\n]*))"))) << "swconv.1 lists no encodings";
+    std::set<std::string> listed;
+    const std::regex argument(R"("[^"]*"|[^ "]+)");
+    const std::string arguments = list[1];
+    bool bold = true;
+    for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), argument); it != std::sregex_iterator();
+         ++it, bold = !bold)
+        if (bold)
+            listed.insert(it->str());
+    EXPECT_EQ(listed, names) << "swconv.1 does not list the encodings of --list-encodings";
 }
 
 } // namespace
