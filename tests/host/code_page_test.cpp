@@ -101,7 +101,7 @@ for name in package.namelist():
 // The document's text as the output's reader finds it; nothing when the
 // reader is missing.
 std::optional<std::string> ReadBack(const swhost::OutputFormatInfo &format, const std::string &output) {
-    if (!format.isPackage)
+    if (!format.Has(swhost::kZipPackage))
         return output;
     std::optional<swtest::ProcessResult> python = swtest::RunPython(kPackageText, output);
     if (!python)
@@ -129,7 +129,7 @@ TEST(CodePages, EveryEncodingWorksInEveryFormat) {
             options.encoding = encoding.encoding;
             std::string output;
             ASSERT_NO_THROW(output = swhost::OutputOf(filter, document, format.format, options));
-            if (format.format == swhost::OutputFormat::kTrace) {
+            if (format.Has(swhost::kShowsCalls)) {
                 // The numbers the filter sends, whatever the encoding.
                 if (trace) {
                     EXPECT_EQ(output, *trace);
@@ -137,11 +137,9 @@ TEST(CodePages, EveryEncodingWorksInEveryFormat) {
                 trace = output;
                 continue;
             }
-            // Raw bytes pass where the output is bytes; elsewhere they are
-            // read as latin1.
-            const bool bytesPass = swhost::PassesBytes(encoding.encoding) &&
-                                   (format.format == swhost::OutputFormat::kText ||
-                                    format.format == swhost::OutputFormat::kMarkdown);
+            // Raw bytes pass where the output can carry them; elsewhere they
+            // are read as latin1.
+            const bool bytesPass = swhost::PassesBytes(encoding.encoding) && format.Has(swhost::kBytesPass);
             const CharDecoder decoder(swhost::UnicodeEncodingFor(encoding.encoding));
             std::optional<std::string> text = ReadBack(format, output);
             if (!text)
