@@ -364,16 +364,13 @@ std::string HelpText() {
     "or when FILE is -, reads standard input. Output goes to standard output,\n"
     "to -o FILE, or with -O DIR to one file per document inside DIR.\n"
     "\n"
-    "Output:\n"
-    "  -t, --to FORMAT         text (the default), or " + FormatNames() +
-    ";\n"
-    "                          see --list-output-formats\n"
+    "Output:\n" +
+    Filled("  -t, --to FORMAT         ", FormatNames() + " (text by default); see --list-output-formats") +
     "  -o, --output FILE       write to FILE (replaced only once complete)\n" +
     EncodingOptionLines() +
-    "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n"
-    "      --keep-lines        keep every line break of the document instead of\n"
-    "                          joining the lines of a paragraph (" + swhost::FormatNamesWith(swhost::kParagraphs) +
-    ")\n"
+    "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n" +
+    Filled("      --keep-lines        ", "keep every line break of the document instead of joining the lines of a "
+                                            "paragraph (" + swhost::FormatNamesWith(swhost::kParagraphs) + ")") +
     "      --pandoc-api V      pandoc: the JSON API, 1.22 (the default; pandoc 2.x)\n"
     "                          or 1.23 (pandoc 3.x)\n"
     "      --title TEXT        a title for the outputs that carry one (none is\n"
