@@ -37,6 +37,8 @@ if compgen -G "$build_dir/python/swfilter/_swfilter*.so" >/dev/null; then packag
 
 cache=$build_dir/package-root
 mkdir -p "$cache/archives"
+# What a run that was killed left (a run takes minutes).
+find "$cache" -maxdepth 1 -name 'run.*' -mmin +120 -exec rm -rf {} +
 work=$(mktemp -d "$cache/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -140,7 +142,10 @@ in_debs=()
 for package in "${packages[@]}"; do in_debs+=("/tmp/debs/$(basename "${deb[$package]}")"); done
 { in_root apt-get update -qq && in_root apt-get install -y -qq --no-install-recommends "${in_debs[@]}" g++ make cmake pkg-config; } \
   >"$work/apt.log" 2>&1 || { tail -40 "$work/apt.log"; fail "apt-get install in the root failed"; }
-cp -aln "$root/var/cache/apt/archives/"*.deb "$cache/archives/" 2>/dev/null || true
+# The downloads kept for the next run, without those the mirror no longer has.
+in_root apt-get autoclean -qq >/dev/null
+find "$cache/archives" -name '*.deb' -delete
+find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -al {} "$cache/archives/" \;
 
 # The tools.
 cp "$source_dir/examples/letter.swsrc" "$source_dir/examples/sample.swsrc" "$root/tmp/"
