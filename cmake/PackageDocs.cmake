@@ -66,9 +66,9 @@ function(swfilter_wrap_into out_var words first rest)
   set(${out_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-# Each release of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", becomes an entry
-# of `source`; its paragraphs, "### " sections and "- " points become the
-# entry's lines. The newest release must be the project's version.
+# Each release of CHANGELOG.md, "## VERSION (YYYY-MM-DD)", and an
+# "## Unreleased" section above them become entries of `source`; their
+# paragraphs, "### " sections and "- " points become the entries' lines.
 function(swfilter_debian_changelog markdown output source maintainer)
   file(READ ${markdown} text)
   # Lines as a list: the characters that lists treat specially are held as
@@ -90,6 +90,7 @@ function(swfilter_debian_changelog markdown output source maintainer)
   set(entry "")
   set(trailer "")
   set(newest "")
+  set(unreleased OFF)
   set(block_kind "")
   set(block "")
   foreach(line IN LISTS lines)
@@ -119,8 +120,19 @@ function(swfilter_debian_changelog markdown output source maintainer)
       if(line STREQUAL "## end")
         break()
       endif()
+      if(line MATCHES "^## Unreleased$" AND NOT trailer)
+        # What the build has beyond the newest release: an entry of its
+        # version, not released, dated when it is made.
+        set(unreleased ON)
+        string(TIMESTAMP stamp "%a, %d %b %Y %H:%M:%S +0000" UTC)
+        set(entry "${source} (${PROJECT_VERSION}) UNRELEASED; urgency=medium\n\n")
+        set(trailer " -- ${maintainer}  ${stamp}\n")
+        set(entry_has_lines OFF)
+        continue()
+      endif()
       if(NOT line MATCHES "^## ([0-9][^ ]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
-        message(FATAL_ERROR "${markdown}: '${line}' is not a release heading, ## VERSION (YYYY-MM-DD)")
+        message(FATAL_ERROR "${markdown}: '${line}' is neither '## Unreleased' at the top nor a release heading, "
+          "## VERSION (YYYY-MM-DD)")
       endif()
       set(version ${CMAKE_MATCH_1})
       set(year ${CMAKE_MATCH_2})
@@ -165,9 +177,11 @@ function(swfilter_debian_changelog markdown output source maintainer)
       set(entry_has_lines ON)
     endif()
   endforeach()
-  if(NOT newest STREQUAL PROJECT_VERSION)
+  # The project's version is the newest release's, or with unreleased
+  # changes the one they are to become, which may still be the newest's.
+  if(NOT (newest STREQUAL PROJECT_VERSION OR (unreleased AND newest VERSION_LESS PROJECT_VERSION)))
     message(FATAL_ERROR "${markdown}: the newest release is '${newest}', the project ${PROJECT_VERSION}: "
-      "add the release's heading, ## ${PROJECT_VERSION} (YYYY-MM-DD)")
+      "add the release's heading, ## ${PROJECT_VERSION} (YYYY-MM-DD), or an '## Unreleased' one")
   endif()
   string(REGEX REPLACE "\n+$" "\n" result "${result}")
   string(REPLACE "${semicolon_mark}" ";" result "${result}")

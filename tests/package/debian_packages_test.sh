@@ -81,8 +81,8 @@ done
 mkdir "$work/dev"
 dpkg-deb -x "${deb[libswfilter-dev]}" "$work/dev"
 readelf -S -W "$work/dev/$libdir/libswhost.a" | has_line '\.debug_' && fail "libswhost.a keeps its debug information"
-zcat "$work/dev/usr/share/doc/libswfilter-dev/changelog.gz" | head -n 1 | has_line -x "swfilter ($version) unstable; urgency=medium" ||
-  fail "the changelog does not begin with release $version"
+zcat "$work/dev/usr/share/doc/libswfilter-dev/changelog.gz" | head -n 1 | has_line -E "^swfilter \($version\) (unstable|UNRELEASED); urgency=medium$" ||
+  fail "the changelog does not begin with version $version"
 
 # What each package needs: dpkg-shlibdeps found the C and C++ runtimes and
 # libcrypto, the filter is named by hand, python3 is the one built for.
