@@ -84,7 +84,7 @@ function(swfilter_debian_changelog markdown output source maintainer)
 
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   set(days Sun Mon Tue Wed Thu Fri Sat)
-  # Sakamoto's day of the week: the offset of each month.
+  # The day of the week of a date: each month's offset, years counted from March.
   set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
   set(result "")
   set(entry "")
