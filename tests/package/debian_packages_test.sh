@@ -4,10 +4,10 @@
 # machine would, with apt-get, into a Debian root of the test's own, never
 # into this system. The root is a minbase one that debootstrap makes from
 # Debian's mirror once and keeps in BUILD_DIR/package-root, copied afresh
-# for every run, with the packages apt downloaded kept beside it. In the
-# copy the installed swconv converts a composed document, python3 imports
-# swfilter, programs build against libswfilter-dev with pkg-config and
-# CMake, and purging the
+# for every run, with the packages apt downloaded kept beside it: a second
+# run downloads nothing until the mirror moves on. In the copy the installed
+# swconv converts a composed document, python3 imports swfilter, programs
+# build against libswfilter-dev with pkg-config and CMake, and purging the
 # packages leaves nothing of them. Needs root (for chroot), dpkg-dev,
 # debootstrap and lintian; exits 77, SKIPPED, without them.
 #
@@ -106,8 +106,18 @@ dpkg-deb -I "${deb[libswfilter0]}" triggers | has_line -x "activate-noawait ldco
 lintian --fail-on error,warning --suppress-tags maintscript-calls-ldconfig "${deb[@]}" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian finds fault with the packages"; }
 
-# The root, made once. Its release is this system's, whose libraries the
-# packages were built against.
+# A command in the root folder $1, in a mount and process namespace of its
+# own with its own /proc (the tools find themselves through /proc/self/exe):
+# nothing outlives the command.
+in_folder() {
+  local folder=$1
+  shift
+  unshare --mount --pid --fork --mount-proc="$folder/proc" chroot "$folder" \
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# The root, made once with apt's lists. Its release is this system's, whose
+# libraries the packages were built against.
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mirror=${SWFILTER_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 (
@@ -123,6 +133,8 @@ deb $mirror $suite-updates main
 deb ${mirror%/debian}/debian-security $suite-security main
 SOURCES
   rm -f "$cache/base.new/var/cache/apt/archives/"*.deb
+  in_folder "$cache/base.new" apt-get update -qq >"$cache/apt-update.log" 2>&1 ||
+    { cat "$cache/apt-update.log"; fail "apt-get update in the new root failed"; }
   touch "$cache/base.new/.complete"
   mv "$cache/base.new" "$cache/base"
 ) 9>"$cache/lock"
@@ -130,18 +142,24 @@ SOURCES
 root=$work/root
 cp -a "$cache/base" "$root"
 cp -aln "$cache/archives/." "$root/var/cache/apt/archives/"
-# In a mount and process namespace of its own, with its own /proc (the tools
-# find themselves through /proc/self/exe): nothing outlives the command.
-in_root() {
-  unshare --mount --pid --fork --mount-proc="$root/proc" chroot "$root" \
-    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-}
 mkdir "$root/tmp/debs"
 cp "${deb[@]}" "$root/tmp/debs/"
 in_debs=()
 for package in "${packages[@]}"; do in_debs+=("/tmp/debs/$(basename "${deb[$package]}")"); done
-{ in_root apt-get update -qq && in_root apt-get install -y -qq --no-install-recommends "${in_debs[@]}" g++ make cmake pkg-config; } \
-  >"$work/apt.log" 2>&1 || { tail -40 "$work/apt.log"; fail "apt-get install in the root failed"; }
+in_root() { in_folder "$root" "$@"; }
+install_in_root() { in_root apt-get install -y -qq --no-install-recommends "${in_debs[@]}" g++ make cmake pkg-config; }
+# With the packages kept from earlier runs nothing is downloaded; when the
+# mirror has moved on from the root's lists, they are fetched anew, for the
+# later runs too.
+if ! install_in_root >"$work/apt.log" 2>&1; then
+  { in_root apt-get update -qq && install_in_root; } >"$work/apt.log" 2>&1 ||
+    { tail -40 "$work/apt.log"; fail "apt-get install in the root failed"; }
+  (
+    flock 9
+    rm -rf "$cache/base/var/lib/apt/lists"
+    cp -a "$root/var/lib/apt/lists" "$cache/base/var/lib/apt/lists"
+  ) 9>"$cache/lock"
+fi
 # The downloads kept for the next run, without those the mirror no longer has.
 in_root apt-get autoclean -qq >/dev/null
 find "$cache/archives" -name '*.deb' -delete
