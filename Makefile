@@ -1,9 +1,10 @@
-# Convenience wrapper around CMake. `make sample` builds and converts the
-# bundled sample document with g++, cmake and make alone; `make check` first
-# installs what the tests need (scripts/dependencies.sh: as root on Debian,
-# otherwise it stops with the command to run), then builds and runs every
-# test, once plainly, once under AddressSanitizer and UBSan, once as a 32-bit
-# Linux build and once as the Win32 DLL under Wine.
+# Convenience wrapper around CMake. `make sample` builds the library and the
+# tools, not the tests, and converts the bundled sample document, with g++,
+# cmake and make alone; `make check` first installs what the tests need
+# (scripts/dependencies.sh: as root on Debian, otherwise it stops with the
+# command to run), then builds and runs every test, once plainly, once under
+# AddressSanitizer and UBSan, once as a 32-bit Linux build and once as the
+# Win32 DLL under Wine.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 I686_BUILD ?= build-i686
@@ -29,7 +30,11 @@ all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-sample: all
+# The filter and the two tools alone, not the tests, examples or the Python
+# module: what converting the sample needs.
+sample:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target swfilter swconv swcompose
 	$(BUILD)/bin/swcompose examples/sample.swsrc -o $(BUILD)/sample.sw
 	$(BUILD)/bin/swconv $(BUILD)/sample.sw
 

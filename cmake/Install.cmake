@@ -1,14 +1,25 @@
 # Installs the filter, its public header, the host library (static and
 # shared) with its headers, a CMake package and pkg-config files, the tools
-# with their man pages and bash completion, the licence and the changelog;
-# and describes the Debian packages CPack makes of them (cmake/Packages.cmake).
-# Internal headers stay in the tree.
+# with their man pages, bash completion and documentation, and the Python
+# package; and describes the Debian packages CPack makes of them
+# (cmake/Packages.cmake). Internal headers stay in the tree.
 #
 # Components, one per Debian package:
 #   filter       libswfilter.so.0 and libswhost.so.0, what programs load
 #   development  headers, libswhost.a, the .so links, CMake package, .pc files
-#   tools        swconv, swcompose, their man pages and completion
+#   tools        swconv, swcompose, their man pages, completion and the
+#                documentation that their help names
+#   python       the swfilter module for Debian's python3; in the package
+#                only (pip installs it anywhere else)
+# Each package's documents, its copyright and changelog among them, lie in
+# share/doc/PACKAGE (swfilter_package_of_COMPONENT, CMakeLists.txt), in a
+# plain install too.
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/PackageDocs.cmake)
+
+# The address in the packages and their changelog.
+set(SWFILTER_PACKAGE_CONTACT "swfilter developers <swfilter@example.org>" CACHE STRING
+  "Maintainer of the Debian packages: name <address>")
 
 # The public header names the release; it must be the project's.
 file(STRINGS ${PROJECT_SOURCE_DIR}/include/swfilter/swfilter.h header_version_lines
@@ -86,20 +97,80 @@ if(SWFILTER_BUILD_HOST AND TARGET swhost)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endif()
 
+# The copyright and changelog of every package, made once.
+set(package_docs ${PROJECT_BINARY_DIR}/package-docs)
+swfilter_copyright_file(${PROJECT_SOURCE_DIR}/LICENSE ${package_docs}/copyright)
+swfilter_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${package_docs}/changelog
+  ${PROJECT_NAME} "${SWFILTER_PACKAGE_CONTACT}")
+swfilter_gzip(${package_docs}/changelog ${package_docs}/changelog.gz changelog_file)
+# Installs them for `component`; more arguments go to install().
+function(swfilter_install_package_docs component)
+  install(FILES ${package_docs}/copyright ${changelog_file}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_${component}} COMPONENT ${component} ${ARGN})
+endfunction()
+swfilter_install_package_docs(filter)
+swfilter_install_package_docs(development)
+
+# The static library without its debug information when installing
+# stripped, as CPack does (install(TARGETS) strips only programs and shared
+# libraries): its symbols stay, for linking.
+if(SWFILTER_BUILD_HOST AND TARGET swhost AND CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
+        --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:swhost>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT development)
+endif()
+
 if(SWFILTER_BUILD_HOST AND TARGET swconv)
   install(TARGETS swconv swcompose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/swconv.1 ${PROJECT_SOURCE_DIR}/docs/man/swcompose.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  foreach(page swconv.1 swcompose.1)
+    swfilter_gzip(${PROJECT_SOURCE_DIR}/docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz page_file)
+    install(FILES ${page_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endforeach()
   # Where bash-completion looks under a prefix (XDG_DATA_DIRS), the
   # completionsdir of its pkg-config file for /usr.
   install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/swconv.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME swconv COMPONENT tools)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/swcompose.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME swcompose COMPONENT tools)
+  # The pages that the tools' help and --list-output-formats name, and those
+  # they link to; the tools name them where they are installed
+  # (tools/common/installed_docs.h). Plain, not compressed, so that the
+  # links between them hold.
+  file(GLOB format_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/format-*.md)
+  install(FILES ${format_pages}
+    ${PROJECT_SOURCE_DIR}/docs/swconv.md
+    ${PROJECT_SOURCE_DIR}/docs/identify.md
+    ${PROJECT_SOURCE_DIR}/docs/document-source.md
+    ${PROJECT_SOURCE_DIR}/docs/paragraphs.md
+    ${PROJECT_SOURCE_DIR}/docs/host-trace.md
+    ${PROJECT_SOURCE_DIR}/docs/performance.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_tools} COMPONENT tools)
+  swfilter_install_package_docs(tools)
 endif()
 
-# Once, with the filter, on which the other packages depend.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT filter)
+# The module where Debian's python3 finds it, with the Python files beside
+# it. The filter is libswfilter0's: the link in its place points there, so
+# that the module loads the filter beside itself as it does in the tree and
+# from pip.
+if(SWFILTER_PYTHON_BUILT)
+  set(python_dir lib/python3/dist-packages/swfilter)
+  install(TARGETS swfilter_python LIBRARY DESTINATION ${python_dir} COMPONENT python EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/swfilter/__init__.py ${PROJECT_SOURCE_DIR}/python/swfilter/errors.py
+    ${PROJECT_SOURCE_DIR}/python/swfilter/_swfilter.pyi ${PROJECT_SOURCE_DIR}/python/swfilter/py.typed
+    DESTINATION ${python_dir} COMPONENT python EXCLUDE_FROM_ALL)
+  file(RELATIVE_PATH python_to_lib /${python_dir} /${CMAKE_INSTALL_LIBDIR})
+  set(filter_soname libswfilter.so.${PROJECT_VERSION_MAJOR})
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package-python)
+  file(CREATE_LINK ${python_to_lib}/${filter_soname} ${PROJECT_BINARY_DIR}/package-python/${filter_soname} SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/package-python/${filter_soname}
+    DESTINATION ${python_dir} COMPONENT python EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/README.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_python} COMPONENT python EXCLUDE_FROM_ALL)
+  swfilter_install_package_docs(python EXCLUDE_FROM_ALL)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packages.cmake)

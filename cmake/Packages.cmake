@@ -1,78 +1,122 @@
 # Debian packages of the install components (cmake/Install.cmake), made by
 # `cpack -G DEB` in the build folder:
-#   libswfilter0     the filter and the shared host library
-#   libswfilter-dev  headers, static host library, CMake package, pkg-config
-#   swconv           swconv and swcompose, man pages, bash completion
+#   libswfilter0      the filter and the shared host library
+#   libswfilter-dev   headers, static host library, CMake package, pkg-config
+#   swconv            swconv and swcompose, man pages, completion, documentation
+#   python3-swfilter  the swfilter module for Debian's python3
 # Library dependencies come from dpkg-shlibdeps; the filter, which swconv
-# loads at run time and so no tool can see, is named by hand. Each
-# description's first line is its package's synopsis.
-set(CPACK_PACKAGE_NAME swfilter)
+# and the module load at run time and so no tool can see, is named by hand.
+# Control files of a package's own (maintainer scripts, triggers) are in
+# cmake/debian/PACKAGE/.
+#
+# A further package is a component in Install.cmake, its name in
+# swfilter_package_of_COMPONENT (CMakeLists.txt) and one swfilter_package()
+# call here. A server's, say: the program, its configuration and a systemd
+# unit installed to lib/systemd/system with the component, and no
+# maintainer script that enables or starts the unit, so that it stays
+# disabled until its user enables it.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "swfilter developers")
-set(CPACK_PACKAGE_CONTACT "swfilter developers <swfilter@localhost>")
+set(CPACK_PACKAGE_CONTACT "${SWFILTER_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-set(CPACK_COMPONENTS_ALL filter development tools)
+set(CPACK_COMPONENTS_ALL "")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${PROJECT_NAME})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # A shlibs file for the package of the shared libraries, so that packages
 # built against them depend on it.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(swfilter_licence_line "Licence: MIT (/usr/share/doc/swfilter/LICENSE).")
-# The development packages that linking the static host library needs.
-set(swfilter_dev_depends "libswfilter0 (= ${PROJECT_VERSION})")
-if(SWHOST_WITH_LIBCRYPTO)
-  string(APPEND swfilter_dev_depends ", libssl-dev")
-endif()
+
+# swfilter_package(COMPONENT SECTION section DESCRIPTION text [DEPENDS dependency...])
+# The package of COMPONENT: the description's first line is its synopsis;
+# every file of cmake/debian/PACKAGE/ goes into its control archive.
+function(swfilter_package component)
+  cmake_parse_arguments(PARSE_ARGV 1 package "" "SECTION;DESCRIPTION" "DEPENDS")
+  string(TOUPPER ${component} key)
+  set(name ${swfilter_package_of_${component}})
+  set(CPACK_DEBIAN_${key}_PACKAGE_NAME ${name} PARENT_SCOPE)
+  set(CPACK_DEBIAN_${key}_PACKAGE_SECTION ${package_SECTION} PARENT_SCOPE)
+  list(JOIN package_DEPENDS ", " depends)
+  set(CPACK_DEBIAN_${key}_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
+  set(CPACK_DEBIAN_${key}_DESCRIPTION
+    "${package_DESCRIPTION}\n\nLicence: MIT (/usr/share/doc/${name}/copyright)." PARENT_SCOPE)
+  file(GLOB control_files ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian/${name}/*)
+  set(CPACK_DEBIAN_${key}_PACKAGE_CONTROL_EXTRA "${control_files}" PARENT_SCOPE)
+  set(CPACK_COMPONENTS_ALL ${CPACK_COMPONENTS_ALL} ${component} PARENT_SCOPE)
+endfunction()
+
+# The formats this build writes, for the descriptions.
+set(swfilter_formats "text, html, markdown, json, pandoc JSON")
 if(SWHOST_WORD_PROCESSOR_FORMATS)
-  string(APPEND swfilter_dev_depends ", libzip-dev")
+  string(REPLACE ";" ", " swfilter_word_processor_formats "${SWHOST_WORD_PROCESSOR_FORMATS}")
+  string(APPEND swfilter_formats ", ${swfilter_word_processor_formats}")
 endif()
-if("odt" IN_LIST SWHOST_WORD_PROCESSOR_FORMATS OR "epub" IN_LIST SWHOST_WORD_PROCESSOR_FORMATS)
-  string(APPEND swfilter_dev_depends ", librevenge-dev")
-endif()
-if("odt" IN_LIST SWHOST_WORD_PROCESSOR_FORMATS)
-  string(APPEND swfilter_dev_depends ", libodfgen-dev")
-endif()
-if("epub" IN_LIST SWHOST_WORD_PROCESSOR_FORMATS)
-  string(APPEND swfilter_dev_depends ", libepubgen-dev")
+set(swfilter_library "libswfilter0 (= ${PROJECT_VERSION})")
+
+# What linking the static host library needs: the -dev package of every
+# library that swhost.pc requires, which dpkg names as the owner of that
+# library's .pc file. A library added to SWHOST_PC_REQUIRES_PRIVATE
+# (host/CMakeLists.txt) comes along.
+set(swfilter_dev_depends ${swfilter_library})
+find_program(SWFILTER_DPKG_QUERY dpkg-query)
+if(SWFILTER_DPKG_QUERY AND PKG_CONFIG_EXECUTABLE)
+  string(REGEX MATCHALL "[^ ]+" required_modules "${SWHOST_PC_REQUIRES_PRIVATE}")
+  foreach(module IN LISTS required_modules)
+    execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --variable=pcfiledir ${module}
+      OUTPUT_VARIABLE pc_dir OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE pc_status)
+    execute_process(COMMAND ${SWFILTER_DPKG_QUERY} --search ${pc_dir}/${module}.pc
+      OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE owner_status)
+    if(pc_status EQUAL 0 AND owner_status EQUAL 0 AND owner MATCHES "^([^:, ]+)")
+      list(APPEND swfilter_dev_depends ${CMAKE_MATCH_1})
+    else()
+      message(STATUS "packages: no Debian package holds ${module}.pc; libswfilter-dev does not name it")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES swfilter_dev_depends)
 endif()
 
-set(CPACK_DEBIAN_FILTER_PACKAGE_NAME libswfilter0)
-set(CPACK_DEBIAN_FILTER_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_FILTER_DESCRIPTION "SmartWare II document filter: the libraries
+swfilter_package(filter SECTION libs
+  DESCRIPTION "SmartWare II document filter: the libraries
 libswfilter.so.0 reads documents of the DOS word processor SmartWare II and
 hands their text and formatting to a host through numbered routines;
 libswhost.so.0 is the host library that loads it and writes
-${swfilter_formats}.
+${swfilter_formats}.")
 
-${swfilter_licence_line}")
-
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libswfilter-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${swfilter_dev_depends}")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "SmartWare II document filter: development files
+swfilter_package(development SECTION libdevel DEPENDS ${swfilter_dev_depends}
+  DESCRIPTION "SmartWare II document filter: development files
 The filter's C header, the host library's C++ headers and static library,
 a CMake package (find_package(swfilter)) and pkg-config files (swfilter,
-swhost), for programs that load the filter or convert documents.
+swhost), for programs that load the filter or convert documents.")
 
-${swfilter_licence_line}")
-
-set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME swconv)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libswfilter0 (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_TOOLS_DESCRIPTION "SmartWare II documents to text, html, markdown, json and more
+swfilter_package(tools SECTION text DEPENDS ${swfilter_library}
+  DESCRIPTION "SmartWare II documents to text, html, markdown, json and more
 swconv converts documents of the DOS word processor SmartWare II to
 ${swfilter_formats}, one by
 one or whole archives in parallel; swcompose writes such documents from a
-readable description.
+readable description. The formats and how documents are told from other
+files are described in /usr/share/doc/swconv.")
 
-${swfilter_licence_line}")
+if(SWFILTER_PYTHON_BUILT)
+  # Built for one python3: its extension modules have that version's ABI.
+  math(EXPR python_next_minor "${SWFILTER_PYTHON_VERSION_MINOR} + 1")
+  swfilter_package(python SECTION python
+    DEPENDS ${swfilter_library}
+      "python3 (>= ${SWFILTER_PYTHON_VERSION_MAJOR}.${SWFILTER_PYTHON_VERSION_MINOR}~)"
+      "python3 (<< ${SWFILTER_PYTHON_VERSION_MAJOR}.${python_next_minor})"
+    DESCRIPTION "SmartWare II documents in Python: the swfilter module
+Identifies, converts and traces documents of the DOS word processor
+SmartWare II from Python 3, streams their paragraphs and converts whole
+archives as swconv does. It loads the filter of libswfilter0 and writes
+${swfilter_formats}.")
+endif()
 
 include(CPack)

@@ -69,6 +69,10 @@ missing() {
   [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
   command -v file >/dev/null || need+=(file)
+  # The packages are checked against Debian's policy by lintian, and
+  # installed into a Debian root that debootstrap makes, not into this system.
+  command -v lintian >/dev/null || need+=(lintian)
+  command -v debootstrap >/dev/null || need+=(debootstrap)
   # Nothing at all when nothing is missing: an empty list must not read as
   # one empty name.
   [ ${#need[@]} -eq 0 ] || printf '%s\n' "${need[@]}"

@@ -2,15 +2,17 @@
 # Installs the build into a temporary prefix and builds, against that
 # prefix only, the README's C++ example and examples/minimal_host.c: with
 # CMake (find_package, the shared and the static host library) and with
-# pkg-config. Each converts the sample as the tree's swconv does.
+# pkg-config. Each converts the sample as the tree's swconv does. The
+# installed tools name the installed documentation, whose links hold; a
+# stripped install strips the static library too.
 #
-#   install_test.sh SOURCE_DIR BUILD_DIR
+#   install_test.sh SOURCE_DIR BUILD_DIR LIBDIR
 set -euo pipefail
 # Whether standard input has a line matching grep's arguments. The input is
 # read to its end first: grep -q stops at the first match, and under
 # pipefail the writer's SIGPIPE would then fail the pipeline.
 has_line() { local text; text=$(cat); grep -q "$@" <<<"$text"; }
-source_dir=$1 build_dir=$2
+source_dir=$1 build_dir=$2 libdir=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/swfilter-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix sample=$build_dir/examples/sample.sw
@@ -67,17 +69,17 @@ cmake -S "$work/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build failed"; }
 same_as_swconv "$work/cmake-build/readme_example"
 "$work/cmake-build/version_check" || fail "header and host library versions differ"
-ldd "$work/cmake-build/readme_example" | has_line "$prefix/lib/libswhost.so.0" || fail "readme_example does not load the installed libswhost.so.0"
+ldd "$work/cmake-build/readme_example" | has_line "$prefix/$libdir/libswhost.so.0" || fail "readme_example does not load the installed libswhost.so.0"
 ldd "$work/cmake-build/readme_example_static" | has_line libswhost && fail "readme_example_static loads libswhost"
 # A program linked statically finds the filter from its own folder, as an
 # installed tool of the prefix does.
 cp "$work/cmake-build/readme_example_static" "$prefix/bin/"
 same_as_swconv "$prefix/bin/readme_example_static"
-"$work/cmake-build/minimal_host" "$prefix/lib/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
+"$work/cmake-build/minimal_host" "$prefix/$libdir/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (CMake) does not convert the sample"
 
 # pkg-config, the installed .pc files first.
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion swhost)" = "$(pkg-config --modversion swfilter)" ] || fail "the .pc versions differ"
 # shellcheck disable=SC2046
 g++ -std=c++17 "$work/consumer/readme_example.cpp" -o "$work/readme_example_pc" $(pkg-config --cflags --libs swhost) \
@@ -87,7 +89,7 @@ same_as_swconv "$work/readme_example_pc"
 # shellcheck disable=SC2046
 gcc -std=c99 "$work/consumer/minimal_host.c" -o "$work/minimal_host_pc" $(pkg-config --cflags swfilter) -ldl ||
   fail "pkg-config swfilter build failed"
-"$work/minimal_host_pc" "$prefix/lib/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
+"$work/minimal_host_pc" "$prefix/$libdir/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (pkg-config) does not convert the sample"
 # The names of the document's bytes are installed beside it, C as well.
 printf '#include <swfilter/body_codes.h>\nint main(void) { return SW_CODE_END != 0xEE; }\n' >"$work/consumer/body_codes.c"
@@ -95,11 +97,37 @@ printf '#include <swfilter/body_codes.h>\nint main(void) { return SW_CODE_END !=
 gcc -std=c99 -pedantic-errors "$work/consumer/body_codes.c" -o "$work/body_codes_c" $(pkg-config --cflags swfilter) &&
   "$work/body_codes_c" || fail "swfilter/body_codes.h is not installed as a C header"
 
-# The installed tools, their man pages and completion.
+# The installed tools, their man pages and completion, and each package's
+# copyright and changelog.
 same_as_swconv "$prefix/bin/swconv" -e cp850
 for page in swconv swcompose; do
-  [ -f "$prefix/share/man/man1/$page.1" ] || fail "no man page $page.1"
+  [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no man page $page.1.gz"
   [ -f "$prefix/share/bash-completion/completions/$page" ] || fail "no completion for $page"
 done
-[ -f "$prefix/share/doc/swfilter/LICENSE" ] || fail "no LICENSE"
+for package in libswfilter0 libswfilter-dev swconv; do
+  for file in copyright changelog.gz; do
+    [ -f "$prefix/share/doc/$package/$file" ] || fail "no $file in share/doc/$package"
+  done
+done
+
+# The pages that the installed tools name are installed, and so is every
+# page that those link to.
+docs=$prefix/share/doc/swconv
+pointers=$({ "$prefix/bin/swconv" --help; "$prefix/bin/swconv" --list-output-formats; "$prefix/bin/swcompose" --help; } |
+  grep -o -- "$prefix/[^ ):;]*")
+has_line -x "$docs/identify.md" <<<"$pointers" || fail "swconv --help does not name $docs/identify.md"
+has_line -x "$docs/document-source.md" <<<"$pointers" || fail "swcompose --help does not name $docs/document-source.md"
+for page in $pointers; do
+  [[ $page == *NAME* ]] || [ -f "$page" ] || fail "the installed tools name $page, which is not installed"
+done
+for page in "$docs"/*.md; do
+  for link in $(grep -o '](\([a-z0-9-]*\.md\)' "$page" | sed 's/^](//'); do
+    [ -f "$docs/$link" ] || fail "$(basename "$page") links to $link, which is not installed"
+  done
+done
+
+# Stripped as CPack installs, the static library keeps its symbols only.
+cmake --install "$build_dir" --prefix "$work/stripped" --component development --strip >/dev/null
+readelf -S -W "$work/stripped/$libdir/libswhost.a" | has_line '\.debug_' && fail "a stripped install leaves libswhost.a's debug information"
+nm "$work/stripped/$libdir/libswhost.a" 2>/dev/null | has_line ' T ' || fail "a stripped install leaves libswhost.a without symbols"
 echo "install test: CMake (shared, static) and pkg-config builds against $prefix convert the sample"

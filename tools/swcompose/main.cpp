@@ -15,6 +15,7 @@
 #include <string>
 
 #include "document_source.h"
+#include "installed_docs.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -86,12 +87,13 @@ int main(int argc, char **argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    const std::string usage = swtools::WithInstalledDocs(kUsage);
     std::string sourcePath, outputPath;
     bool haveSource = false, haveOutput = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage.c_str(), stdout);
             return 0;
         }
         if (arg == "--version") {
@@ -100,7 +102,7 @@ int main(int argc, char **argv) {
         }
         if (arg == "-o") {
             if (i + 1 >= argc || haveOutput) {
-                std::fputs(kUsage, stderr);
+                std::fputs(usage.c_str(), stderr);
                 return 2;
             }
             outputPath = argv[++i];
@@ -109,12 +111,12 @@ int main(int argc, char **argv) {
             sourcePath = arg;
             haveSource = true;
         } else {
-            std::fprintf(stderr, "swcompose: unexpected argument '%s'\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "swcompose: unexpected argument '%s'\n%s", arg.c_str(), usage.c_str());
             return 2;
         }
     }
     if (!haveSource || !haveOutput) {
-        std::fputs(kUsage, stderr);
+        std::fputs(usage.c_str(), stderr);
         return 2;
     }
 

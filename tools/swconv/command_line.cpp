@@ -428,7 +428,10 @@ std::string HelpText() {
     "  6    the filter library cannot be loaded\n"
     "  7    an output cannot be written\n"
     "  8    an input is not a document (see --identify, --any-file)\n"
-    "  130  interrupted; no half-written output is left\n";
+    "  130  interrupted; no half-written output is left\n"
+    "\n"
+    "The manual: docs/swconv.md\n"
+    "Each output format: docs/format-NAME.md\n";
 }
 
 bool ParseCommandLine(int argc, char **argv, CommandLine *line, std::string *error) {

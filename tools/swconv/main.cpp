@@ -2,6 +2,7 @@
 // time as any outside host would load it.
 #include "command_line.h"
 #include "diagnostics.h"
+#include "installed_docs.h"
 #include "progress_bar.h"
 
 #include <swhost/convert.h>
@@ -397,14 +398,14 @@ int Run(int argc, char **argv) {
         return Fail(swconv::kExitUsage, error + " (see swconv --help)");
     switch (line.action) {
     case swconv::Action::kHelp:
-        std::cout << swconv::HelpText();
+        std::cout << swtools::WithInstalledDocs(swconv::HelpText());
         return swconv::kExitOk;
     case swconv::Action::kVersion:
         std::cout << "swconv " SWCONV_VERSION "\n";
         return swconv::kExitOk;
     case swconv::Action::kListFormats:
         for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
-            std::printf("%-10s %s\n", info.name, info.description);
+            std::printf("%-10s %s\n", info.name, swtools::WithInstalledDocs(info.description).c_str());
         return swconv::kExitOk;
     case swconv::Action::kListEncodings:
         for (const swhost::EncodingInfo &info : swhost::Encodings())
