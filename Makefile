@@ -24,7 +24,7 @@ LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER
 GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
 MINGW_CXX = i686-w64-mingw32-g++-posix
 
-.PHONY: all sample check dependencies test test-asan test-i686 test-win32 bench bench-floor bench-compare fuzz install clean
+.PHONY: all sample check dependencies test test-asan test-i686 test-win32 bench bench-floor bench-compare bench-server fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -97,6 +97,15 @@ bench-compare:
 		$(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
+
+# The conversion server against swconv -j N over the examples and a
+# generated corpus (bench/server_compare.py): both rates and their ratio, in
+# the Release build of bench-compare.
+bench-server:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
+		$(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swserve swconv swcompose swfilter example_documents
+	python3 bench/server_compare.py $(BENCH_BUILD)
 
 # The read loop against its floor (bench/filter-floor): prints both times and
 # their ratio for a prose and a dense document, in the Release build of

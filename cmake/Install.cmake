@@ -9,6 +9,8 @@
 #   development  headers, libswhost.a, the .so links, CMake package, .pc files
 #   tools        swconv, swcompose, their man pages, completion and the
 #                documentation that their help names
+#   server       swserve, its man page, completion, documentation, config
+#                file and systemd unit (installed, not enabled)
 #   python       the swfilter module for Debian's python3; in the package
 #                only (pip installs it anywhere else)
 # Each package's documents, its copyright and changelog among them, lie in
@@ -171,6 +173,33 @@ if(SWFILTER_PYTHON_BUILT)
   install(FILES ${PROJECT_SOURCE_DIR}/python/README.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_python} COMPONENT python EXCLUDE_FROM_ALL)
   swfilter_install_package_docs(python EXCLUDE_FROM_ALL)
+endif()
+
+if(TARGET swserve)
+  install(TARGETS swserve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+  swfilter_gzip(${PROJECT_SOURCE_DIR}/docs/man/swserve.1 ${PROJECT_BINARY_DIR}/man/swserve.1.gz page_file)
+  install(FILES ${page_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/swserve.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME swserve COMPONENT server)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/server.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_server} COMPONENT server)
+  swfilter_install_package_docs(server)
+  # The config file and the unit hold absolute paths: written when
+  # installing, from the prefix installed to (the package's is /usr, whose
+  # config lies in /etc).
+  install(CODE "
+    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(config_dir \"\${prefix}/${CMAKE_INSTALL_SYSCONFDIR}/swfilter\")
+    if(prefix STREQUAL \"/usr\")
+      set(config_dir /etc/swfilter)
+    endif()
+    set(CMAKE_INSTALL_FULL_BINDIR \"\${prefix}/${CMAKE_INSTALL_BINDIR}\")
+    set(SWSERVE_CONFIG \"\${config_dir}/swserve.conf\")
+    configure_file(${PROJECT_SOURCE_DIR}/tools/swserve/swserve.service.in
+      ${PROJECT_BINARY_DIR}/install-unit/swserve.service @ONLY)
+    file(INSTALL ${PROJECT_SOURCE_DIR}/tools/swserve/swserve.conf DESTINATION \"\$ENV{DESTDIR}\${config_dir}\")
+    file(INSTALL ${PROJECT_BINARY_DIR}/install-unit/swserve.service
+      DESTINATION \"\$ENV{DESTDIR}\${prefix}/lib/systemd/system\")" COMPONENT server)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packages.cmake)

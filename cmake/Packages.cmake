@@ -105,6 +105,18 @@ one or whole archives in parallel; swcompose writes such documents from a
 readable description. The formats and how documents are told from other
 files are described in /usr/share/doc/swconv.")
 
+if(TARGET swserve)
+  swfilter_package(server SECTION net DEPENDS ${swfilter_library}
+    DESCRIPTION "SmartWare II documents over HTTP: a conversion server
+swserve converts documents of the DOS word processor SmartWare II that
+clients PUT to it, answering in the shapes of the Tika REST interface that
+search and archive pipelines speak (text, XHTML, JSON metadata, detection)
+and in every output format of swconv (${swfilter_formats}). Each
+conversion runs in a worker process of its own, killed and replaced when it
+crashes, runs past its time or past its memory. The systemd unit
+swserve.service is installed but not enabled.")
+endif()
+
 if(SWFILTER_PYTHON_BUILT)
   # Built for one python3: its extension modules have that version's ABI.
   math(EXPR python_next_minor "${SWFILTER_PYTHON_VERSION_MINOR} + 1")

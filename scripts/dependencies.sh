@@ -73,6 +73,11 @@ missing() {
   # installed into a Debian root that debootstrap makes, not into this system.
   command -v lintian >/dev/null || need+=(lintian)
   command -v debootstrap >/dev/null || need+=(debootstrap)
+  # The conversion server: cpp-httplib serves HTTP, libmagic names what is
+  # no document; its tests drive it with curl.
+  [ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+  [ -f /usr/include/magic.h ] || need+=(libmagic-dev)
+  command -v curl >/dev/null || need+=(curl)
   # Nothing at all when nothing is missing: an empty list must not read as
   # one empty name.
   [ ${#need[@]} -eq 0 ] || printf '%s\n' "${need[@]}"

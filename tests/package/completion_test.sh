@@ -14,12 +14,13 @@ touch "$work/memo.sw" "$work/letter.swsrc"
 # Prints what completing the words (the last one partly typed) offers.
 complete_line() {
   bash --norc -c '
-    source "$0"; source "$1"; source "$2"; cd "$3"; shift 3
+    source "$0"; source "$1"; source "$2"; source "$3"; cd "$4"; shift 4
     PATH="$BIN_DIR:$PATH"
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
     "$(complete -p "$1" | sed "s/.*-F \([^ ]*\) .*/\1/")" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
     printf "%s\n" "${COMPREPLY[@]}" | sort' \
-    $completion "$source_dir/tools/completion/swconv.bash" "$source_dir/tools/completion/swcompose.bash" "$work" "$@"
+    $completion "$source_dir/tools/completion/swconv.bash" "$source_dir/tools/completion/swcompose.bash" \
+    "$source_dir/tools/completion/swserve.bash" "$work" "$@"
 }
 export BIN_DIR=$bin_dir
 status=0
@@ -40,5 +41,9 @@ expect "$(printf '%s\n' --skip-existing)" swconv --sk
 expect "$(printf '%s\n' memo.sw)" swconv me
 expect "$(printf '%s\n' letter.swsrc)" swcompose l
 expect "$(printf '%s\n' --help -h -o)" swcompose letter.swsrc -
+if [ -x "$bin_dir/swserve" ]; then
+  expect "$(printf '%s\n' --max-memory --max-size)" swserve --max
+  expect "$(printf '%s\n' letter.swsrc memo.sw)" swserve --config ""
+fi
 [ $status = 0 ] && echo "completion test: options, formats, encodings and files complete"
 exit $status

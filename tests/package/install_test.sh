@@ -130,4 +130,30 @@ done
 cmake --install "$build_dir" --prefix "$work/stripped" --component development --strip >/dev/null
 readelf -S -W "$work/stripped/$libdir/libswhost.a" | has_line '\.debug_' && fail "a stripped install leaves libswhost.a's debug information"
 nm "$work/stripped/$libdir/libswhost.a" 2>/dev/null | has_line ' T ' || fail "a stripped install leaves libswhost.a without symbols"
+
+
+# The server, where it was built: the command of its unit, which names
+# where the program and its config were installed, run without systemd (on
+# a port of its own) serves /version and converts the sample.
+if [ -x "$build_dir/bin/swserve" ]; then
+  for file in share/man/man1/swserve.1.gz share/bash-completion/completions/swserve lib/systemd/system/swserve.service \
+    etc/swfilter/swserve.conf share/doc/swfilter-server/server.md share/doc/swfilter-server/copyright; do
+    [ -f "$prefix/$file" ] || fail "no $file"
+  done
+  command=$(sed -n 's/^ExecStart=//p' "$prefix/lib/systemd/system/swserve.service")
+  [ "$command" = "$prefix/bin/swserve --config $prefix/etc/swfilter/swserve.conf" ] ||
+    fail "the unit starts '$command'"
+  # shellcheck disable=SC2086
+  $command --listen 127.0.0.1:0 --workers 1 >"$work/swserve.out" 2>"$work/swserve.err" &
+  server=$!
+  for _ in $(seq 100); do grep -q listening "$work/swserve.out" && break; sleep 0.1; done
+  url=$(sed -n 's/^swserve: listening on //p' "$work/swserve.out")
+  [ -n "$url" ] || { kill "$server"; fail "the installed swserve did not start: $(cat "$work/swserve.err")"; }
+  version=$(curl -sS --max-time 30 "$url/version") || { kill "$server"; fail "no answer from $url/version"; }
+  text=$(curl -sS --max-time 30 -T "$sample" "$url/tika?encoding=cp850")
+  kill -TERM "$server"
+  wait "$server" || fail "the installed swserve did not stop cleanly"
+  [ "$version" = "swfilter $("$build_dir/bin/swconv" --version | cut -d' ' -f2)" ] || fail "/version says '$version'"
+  [ "$text" = "$("$build_dir/bin/swconv" -e cp850 "$sample")" ] || fail "the installed swserve converts otherwise"
+fi
 echo "install test: CMake (shared, static) and pkg-config builds against $prefix convert the sample"

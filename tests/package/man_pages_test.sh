@@ -2,9 +2,9 @@
 # The man pages render without a warning and swconv(1) names every long
 # option that `swconv --help` lists, so that a new option cannot be left out.
 #
-#   man_pages_test.sh SOURCE_DIR SWCONV
+#   man_pages_test.sh SOURCE_DIR SWCONV [SWSERVE]
 set -euo pipefail
-source_dir=$1 swconv=$2
+source_dir=$1 swconv=$2 swserve=${3:-}
 command -v groff >/dev/null || { echo "man pages test: SKIPPED: no groff (Debian: apt-get install groff)"; exit 77; }
 status=0
 for page in "$source_dir"/docs/man/*.1; do
@@ -18,6 +18,12 @@ page_text=$(sed 's/\\-/-/g' "$source_dir/docs/man/swconv.1")
 for option in $("$swconv" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
   grep -q -- "$option" <<<"$page_text" || { echo "swconv.1 does not describe $option"; status=1; }
 done
+if [ -n "$swserve" ]; then
+  server_page=$(sed 's/\\-/-/g' "$source_dir/docs/man/swserve.1")
+  for option in $("$swserve" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$server_page" || { echo "swserve.1 does not describe $option"; status=1; }
+  done
+fi
 # Every output format of the build's table is in the man page and in the
 # format list of docs/swconv.md, linked to a page that exists.
 formats_list=$(sed -n '/^## Formats/,/^## /p' "$source_dir/docs/swconv.md")
@@ -30,5 +36,5 @@ for format in $("$swconv" --list-output-formats | cut -d' ' -f1); do
     echo "docs/swconv.md links $format to docs/$page, which does not exist"; status=1
   fi
 done
-[ $status = 0 ] && echo "man pages test: the pages render cleanly, swconv.1 has every option and format, docs/swconv.md every format"
+[ $status = 0 ] && echo "man pages test: the pages render cleanly, swconv.1 (and swserve.1) has every option, swconv.1 and docs/swconv.md every format"
 exit $status

@@ -402,9 +402,13 @@ public:
             return 413;
         });
         server.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
-            // The PUT routes count themselves, with the status their client got.
-            if (req.method != "PUT")
-                metrics_.Request(req.path, res.status);
+            // The PUT routes count themselves, with the status their client got;
+            // paths of no route are one label, so that clients cannot make new ones.
+            static const char *const kRoutes[] = {"/version", "/tika", "/healthz", "/metrics"};
+            if (req.method == "PUT" && res.status != 404)
+                return;
+            const bool routed = std::find(std::begin(kRoutes), std::end(kRoutes), req.path) != std::end(kRoutes);
+            metrics_.Request(routed && res.status != 404 ? req.path : "other", res.status);
         });
     }
 
@@ -636,6 +640,9 @@ private:
 class DrainingServer final : public httplib::Server {
 public:
     void StopAccepting() { ::shutdown(svr_sock_, SHUT_RDWR); }
+    // httplib listens with a backlog of 5, which many clients connecting at
+    // once overflow; listening again sets a longer one.
+    void LengthenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
 std::string ShownAddress(const std::string &host, int port) {
@@ -668,6 +675,7 @@ int RunServer(const Settings &settings, const std::string &program) {
     // Enough threads that clients waiting for a worker do not hold up the others.
     const size_t threads = std::max<size_t>(64, 4 * settings.workers);
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server.set_keep_alive_max_count(1000);
     server.set_read_timeout(30);
     server.set_write_timeout(30);
 
@@ -685,6 +693,7 @@ int RunServer(const Settings &settings, const std::string &program) {
         pool.Stop();
         return 1;
     }
+    server.LengthenBacklog();
     std::printf("swserve: listening on http://%s\n", ShownAddress(settings.host, port).c_str());
     std::fflush(stdout);
 
