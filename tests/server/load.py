@@ -31,11 +31,14 @@ def _client(url, items, timeout):
             except (http.client.RemoteDisconnected, ConnectionResetError, BrokenPipeError) as error:
                 # The server ended a kept connection between two requests: once
                 # more on a new one, as HTTP clients do; a new one must not fail.
+                connection.close()
                 connection = None
                 if not reused or attempt == 2:
                     failures.append("%s: %r" % (path, error))
                     break
             except Exception as error:
+                if connection is not None:
+                    connection.close()
                 connection = None
                 failures.append("%s: %r" % (path, error))
                 break

@@ -2,6 +2,7 @@
 out of memory or is interrupted takes down only its own request. The slow
 documents are scripts for the scripted test filter, which the server
 converts with any-file, as they are no documents of the format."""
+import http.client
 import os
 import signal
 import socket
@@ -74,6 +75,22 @@ class WorkerFaults(unittest.TestCase):
             wait_for(lambda: len(server.children()) == 3)
             self.assertEqual(server.put(ANY, QUICK)[::2], (200, QUICK_TEXT))
             self.assertEqual(server.metric('swserve_failures_total{cause="crash"}'), 1)
+
+    def test_a_worker_lost_after_its_output_began_cuts_the_response_short(self):
+        # Past the first megabyte the output streams with status 200: losing
+        # the worker then must not end the response as if it were whole.
+        long_line = script(*["OutChar 65"] * (1200 * 1024), "OutBreak 0 0", "pause 20000", "OutChar 66", "OutBreak 0 0")
+        with Server("--workers", "1", "--library", SCRIPTED_FILTER, "--max-size", "64M") as server:
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+            connection.request("PUT", ANY, body=long_line)
+            response = connection.getresponse()
+            self.assertEqual(response.status, 200)
+            self.assertEqual(len(response.read(1024 * 1024)), 1024 * 1024)
+            os.kill(server.busy_workers()[0], signal.SIGKILL)
+            with self.assertRaises(http.client.IncompleteRead):
+                response.read()
+            connection.close()
+            self.assertEqual(server.put(ANY, QUICK)[::2], (200, QUICK_TEXT))
 
     def test_a_conversion_past_the_timeout_gets_503_and_the_server_goes_on(self):
         with Server("--workers", "1", "--timeout", "1", "--library", SCRIPTED_FILTER) as server:

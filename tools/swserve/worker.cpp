@@ -321,7 +321,7 @@ private:
 void LimitMemory(uint64_t bytes) {
     if (bytes == 0)
         return;
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef SWSERVE_SANITIZED // the sanitizers reserve more address space than any limit leaves
     std::fprintf(stderr, "swserve: worker: --max-memory is not applied in a sanitizer build\n");
 #else
     struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
