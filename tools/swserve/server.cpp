@@ -676,6 +676,9 @@ int RunServer(const Settings &settings, const std::string &program) {
     const size_t threads = std::max<size_t>(64, 4 * settings.workers);
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_keep_alive_max_count(1000);
+    // A response goes out as several writes (head, chunks, the last chunk):
+    // Nagle's algorithm would hold each behind the client's delayed ack.
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(30);
     server.set_write_timeout(30);
 
