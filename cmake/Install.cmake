@@ -186,7 +186,7 @@ if(TARGET swserve)
   swfilter_install_package_docs(server)
   # The config file and the unit hold absolute paths: written when
   # installing, from the prefix installed to (the package's is /usr, whose
-  # config lies in /etc).
+  # config lies in /etc). file(INSTALL) puts DESTDIR before them itself.
   install(CODE "
     set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
     set(config_dir \"\${prefix}/${CMAKE_INSTALL_SYSCONFDIR}/swfilter\")
@@ -197,9 +197,9 @@ if(TARGET swserve)
     set(SWSERVE_CONFIG \"\${config_dir}/swserve.conf\")
     configure_file(${PROJECT_SOURCE_DIR}/tools/swserve/swserve.service.in
       ${PROJECT_BINARY_DIR}/install-unit/swserve.service @ONLY)
-    file(INSTALL ${PROJECT_SOURCE_DIR}/tools/swserve/swserve.conf DESTINATION \"\$ENV{DESTDIR}\${config_dir}\")
+    file(INSTALL ${PROJECT_SOURCE_DIR}/tools/swserve/swserve.conf DESTINATION \"\${config_dir}\")
     file(INSTALL ${PROJECT_BINARY_DIR}/install-unit/swserve.service
-      DESTINATION \"\$ENV{DESTDIR}\${prefix}/lib/systemd/system\")" COMPONENT server)
+      DESTINATION \"\${prefix}/lib/systemd/system\")" COMPONENT server)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packages.cmake)

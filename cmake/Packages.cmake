@@ -111,10 +111,10 @@ if(TARGET swserve)
 swserve converts documents of the DOS word processor SmartWare II that
 clients PUT to it, answering in the shapes of the Tika REST interface that
 search and archive pipelines speak (text, XHTML, JSON metadata, detection)
-and in every output format of swconv (${swfilter_formats}). Each
-conversion runs in a worker process of its own, killed and replaced when it
-crashes, runs past its time or past its memory. The systemd unit
-swserve.service is installed but not enabled.")
+and in every output format of swconv. Each conversion runs in a worker
+process of its own, killed and replaced when it crashes, runs past its time
+or past its memory. The systemd unit swserve.service is installed but not
+enabled.")
 endif()
 
 if(SWFILTER_PYTHON_BUILT)

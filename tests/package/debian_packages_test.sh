@@ -34,6 +34,7 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=usr/lib/$multiarch
 packages=(libswfilter0 libswfilter-dev swconv)
 if compgen -G "$build_dir/python/swfilter/_swfilter*.so" >/dev/null; then packages+=(python3-swfilter); fi
+if [ -x "$build_dir/bin/swserve" ]; then packages+=(swfilter-server); fi
 
 cache=$build_dir/package-root
 mkdir -p "$cache/archives"
@@ -70,6 +71,16 @@ holds swconv usr/share/doc/swconv/identify.md
 if [ -n "${deb[python3-swfilter]:-}" ]; then
   holds python3-swfilter usr/lib/python3/dist-packages/swfilter/__init__.py
 fi
+if [ -n "${deb[swfilter-server]:-}" ]; then
+  holds swfilter-server usr/bin/swserve
+  holds swfilter-server usr/share/man/man1/swserve.1.gz
+  holds swfilter-server usr/lib/systemd/system/swserve.service
+  holds swfilter-server etc/swfilter/swserve.conf
+  dpkg-deb -I "${deb[swfilter-server]}" conffiles | has_line -x /etc/swfilter/swserve.conf ||
+    fail "swfilter-server does not keep its config as a conffile"
+  # No maintainer script enables or starts the unit: it stays disabled.
+  dpkg-deb -I "${deb[swfilter-server]}" postinst >/dev/null 2>&1 && fail "swfilter-server has a postinst"
+fi
 for package in "${packages[@]}"; do
   holds "$package" "usr/share/doc/$package/copyright"
   holds "$package" "usr/share/doc/$package/changelog.gz"
@@ -91,7 +102,7 @@ for package in libswfilter0 swconv; do
     field $package Depends | has_line "$library" || fail "$package does not depend on $library"
   done
 done
-for package in libswfilter-dev swconv ${deb[python3-swfilter]:+python3-swfilter}; do
+for package in libswfilter-dev swconv ${deb[python3-swfilter]:+python3-swfilter} ${deb[swfilter-server]:+swfilter-server}; do
   field $package Depends | has_line "libswfilter0 (= $version)" || fail "$package does not depend on libswfilter0 $version"
 done
 if [ -n "${deb[python3-swfilter]:-}" ]; then
@@ -190,6 +201,21 @@ if [ -n "${deb[python3-swfilter]:-}" ]; then
     "/$libdir/libswfilter.so.0" || fail "the swfilter module does not load libswfilter0's filter"
 fi
 
+# The server: its unit's command, run without systemd on a port of its own,
+# serves /version (asked over bash's /dev/tcp: the root has no HTTP client).
+if [ -n "${deb[swfilter-server]:-}" ]; then
+  # shellcheck disable=SC2016
+  answer=$(in_root bash -c '
+    command=$(sed -n "s/^ExecStart=//p" /usr/lib/systemd/system/swserve.service)
+    $command --listen 127.0.0.1:0 --workers 1 >/tmp/swserve.out 2>/tmp/swserve.err &
+    server=$!
+    for _ in $(seq 100); do grep -q listening /tmp/swserve.out && break; sleep 0.1; done
+    port=$(sed -n "s/^swserve: listening on http:\/\/127.0.0.1://p" /tmp/swserve.out)
+    exec 3<>"/dev/tcp/127.0.0.1/$port" && printf "GET /version HTTP/1.0\r\n\r\n" >&3 && tail -n 1 <&3
+    kill -TERM $server; wait $server') || fail "the installed swserve failed: $(cat "$root/tmp/swserve.err")"
+  [ "$answer" = "swfilter $version" ] || fail "the installed swserve's /version says '$answer'"
+fi
+
 # Programs built against libswfilter-dev: the README's example with
 # pkg-config, and with CMake's package linking the shared and the static
 # host library, whose link needs the libraries that libswfilter-dev brings
@@ -229,7 +255,7 @@ rm "$root/usr/bin/readme_example_static"
 
 # Purged, nothing of the packages is left, byte-compiled files included.
 in_root apt-get purge -y -qq "${packages[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge failed"; }
-for left in usr/bin/swconv "$libdir/libswfilter.so.0" "$libdir/cmake/swfilter" usr/include/swhost \
+for left in usr/bin/swconv usr/bin/swserve etc/swfilter "$libdir/libswfilter.so.0" "$libdir/cmake/swfilter" usr/include/swhost \
     usr/lib/python3/dist-packages/swfilter "${packages[@]/#/usr/share/doc/}"; do
   [ ! -e "$root/$left" ] || fail "/$left is left after purging the packages"
 done
