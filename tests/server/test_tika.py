@@ -150,11 +150,14 @@ class TikaShapes(unittest.TestCase):
         self.assertEqual(self.server.put("/convert/text?expand-tabs=1", self.letter)[2],
                          swconv("--expand-tabs", example("letter.sw")))
 
-    def test_convert_names_a_file_with_any_characters_safely(self):
+    def test_names_with_any_bytes_come_back_safely(self):
         headers = self.server.put("/convert/text", self.letter,
                                   {"Content-Disposition": "attachment; filename*=UTF-8''..%2Fbr%C3%BCcke%22.sw"})[1]
         self.assertEqual(headers["Content-Disposition"],
                          "attachment; filename=\"br__cke_.txt\"; filename*=UTF-8''br%C3%BCcke%22.txt")
+        # Bytes that are no UTF-8 are spelled out, so that the JSON stays JSON.
+        body = self.server.put("/rmeta/ignore", self.letter, {"Content-Disposition": "attachment; filename*=UTF-8''%FF%0A.sw"})[2]
+        self.assertEqual(json.loads(body)[0]["resourceName"], "\\xff\\n.sw")
 
     def test_refusals(self):
         cases = [

@@ -6,6 +6,7 @@
 #include "worker_pool.h"
 
 #include <swhost/filter_library.h>
+#include <swhost/printable.h>
 #include <swhost/writers.h>
 
 #include <httplib.h>
@@ -100,11 +101,12 @@ std::string UploadName(const httplib::Request &request) {
         }
     }
     std::string name = extended.empty() ? plain : extended;
-    // A client's path is not ours: the last component only.
+    // A client's path is not ours: the last component only. The name goes
+    // into JSON and XHTML, which want UTF-8: other bytes are spelled \xNN.
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
-    return name;
+    return swhost::PrintableText(name);
 }
 
 // Content-Disposition of an output named after its upload with the
