@@ -43,6 +43,8 @@ missing() {
   # a terminal for its progress bar.
   [[ $(parallel --version 2>/dev/null) == *"GNU parallel"* ]] || need+=(parallel)
   command -v script >/dev/null || need+=(bsdutils)
+  # Identification names the kind of a file that is no document by libmagic.
+  [ -f /usr/include/magic.h ] || need+=(libmagic-dev)
   # Non-documents that identification must refuse: compressed files.
   command -v gzip >/dev/null || need+=(gzip)
   command -v bzip2 >/dev/null || need+=(bzip2)

@@ -89,6 +89,9 @@ ConversionOutcome Run(OpenedInput &input, const ConversionRequest &request, bool
         if (showsDigest && input.facts.sha256.empty() && !DigestInput(input, cancel))
             return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
     } catch (const HostFileError &failure) {
+        // Reads that an interrupt stopped are no verdict on the input.
+        if (Raised(cancel))
+            return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
         return Fail(outcome, ConversionStatus::kUnreadable, failure.what());
     }
     outcome.facts = input.facts;

@@ -105,6 +105,7 @@ const Option kOptions[] = {
     {'0', "null", false},
     {0, "keep-lines", false},    {0, "pandoc-api", true},        {0, "title", true},
     {0, "identify", false},      {0, "json", false},             {0, "any-file", false},
+    {0, "non-documents-ok", false},
 };
 
 const Option *FindLong(std::string_view name) {
@@ -138,6 +139,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             return false;
         }
         line->format = *format;
+        line->formatGiven = true;
     } else if (name == "encoding") {
         std::optional<swhost::Encoding> encoding = swhost::ParseEncoding(value);
         if (!encoding) {
@@ -222,6 +224,8 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
         line->json = true;
     } else if (name == "any-file") {
         line->anyFile = true;
+    } else if (name == "non-documents-ok") {
+        line->nonDocumentsOk = true;
     } else {
         // Actions: the first one named wins, except that --help always does.
         Action action = name == "identify"              ? Action::kIdentify
@@ -265,7 +269,9 @@ bool CheckIdentify(const CommandLine &line, std::string *error) {
         {"--expand-tabs", line.outputOptions.expandTabs}, {"--revisit", line.drive.revisit},
         {"-e", line.encodingGiven},         {"--jobs", line.jobs != 0},
         {"--keep-lines", line.outputOptions.keepLines}, {"--pandoc-api", line.pandocApiGiven},
-        {"--title", !line.outputOptions.title.empty()},
+        {"--title", !line.outputOptions.title.empty()}, {"-t", line.formatGiven},
+        {"--break-every", line.drive.breakEvery != 0}, {"--break-value", line.breakValueGiven},
+        {"--library", !line.library.empty()},
     });
     if (idle != nullptr) {
         *error = std::string(idle) + " does nothing with --identify, which converts nothing";
@@ -287,6 +293,10 @@ bool Check(const CommandLine &line, std::string *error) {
         return CheckIdentify(line, error);
     if (line.action != Action::kConvert)
         return true;
+    if (line.nonDocumentsOk && line.anyFile) {
+        *error = "--non-documents-ok does nothing with --any-file, which converts every input";
+        return false;
+    }
     // An option that does nothing for the chosen output is refused, so that
     // a user does not take it for done.
     const swhost::OutputFormatInfo &format = swhost::FormatInfo(line.format);
@@ -396,6 +406,9 @@ std::string HelpText() {
     "      --json              with --identify: one JSON object per line\n"
     "      --any-file          convert inputs that are not documents as well;\n"
     "                          otherwise each is refused with the reason\n"
+    "      --non-documents-ok  inputs that are not documents are told and counted\n"
+    "                          but fail nothing: the status is as if they were\n"
+    "                          not given (for scripts run with set -e)\n"
     "\n"
     "The filter and its calls:\n"
     "      --library PATH      the filter library (default: the one beside swconv,\n"
@@ -427,7 +440,8 @@ std::string HelpText() {
     "  5    an input cannot be read, or it changed while it was read\n"
     "  6    the filter library cannot be loaded\n"
     "  7    an output cannot be written\n"
-    "  8    an input is not a document (see --identify, --any-file)\n"
+    "  8    an input is not a document (see --identify, --any-file,\n"
+    "       --non-documents-ok)\n"
     "  130  interrupted; no half-written output is left\n"
     "\n"
     "The manual: docs/swconv.md\n"

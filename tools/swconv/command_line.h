@@ -44,6 +44,8 @@ struct CommandLine {
     bool skipExisting = false;
     bool quiet = false;
     bool anyFile = false;       // convert inputs that are no document too
+    bool nonDocumentsOk = false; // inputs that are no document are told and counted, not failed
+    bool formatGiven = false;   // -t was named
     bool json = false;          // --identify: JSON lines
     bool encodingGiven = false; // -e was named
     bool breakValueGiven = false;

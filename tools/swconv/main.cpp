@@ -175,8 +175,11 @@ int IdentifyAll(const swconv::CommandLine &line) {
     } catch (const swhost::HostFileError &failure) {
         return Fail(swconv::kExitInput, failure.what());
     }
-    for (const swhost::BatchItem &item : planner.items())
+    std::vector<std::string> unreadFolders; // the planner's reasons, by item
+    for (const swhost::BatchItem &item : planner.items()) {
         inputs.push_back(item.input);
+        unreadFolders.push_back(item.error);
+    }
 #else
     inputs = line.inputs;
 #endif
@@ -187,9 +190,17 @@ int IdentifyAll(const swconv::CommandLine &line) {
     if (inputs.empty())
         inputs.push_back("-");
     bool anyFound = false, unreadable = false;
-    for (const std::string &name : inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string &name = inputs[i];
         if (gInterrupted.load())
-            return swconv::kExitInterrupted;
+            return Fail(swconv::kExitInterrupted, "interrupted");
+#ifndef _WIN32
+        if (i < unreadFolders.size() && !unreadFolders[i].empty()) {
+            swconv::Tell(swconv::Diagnostic(unreadFolders[i]));
+            unreadable = true;
+            continue;
+        }
+#endif
         if (IsFolder(name)) {
             swconv::Tell(swconv::Diagnostic(name, "is a folder: use -r to identify the files in it"));
             unreadable = true;
@@ -200,11 +211,17 @@ int IdentifyAll(const swconv::CommandLine &line) {
             swhost::OpenedInput input = swhost::OpenInput(name, &gInterrupted);
             identification = swhost::IdentifyInput(input);
         } catch (const swhost::HostFileError &failure) {
+            // An interrupted reading is no verdict.
+            if (gInterrupted.load())
+                return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
             swconv::Tell(swconv::Diagnostic(failure.what()));
             unreadable = true;
             continue;
         }
-        anyFound |= !identification.intact();
+        if (gInterrupted.load())
+            return Fail(swconv::kExitInterrupted, swconv::ShownInput(name) + ": interrupted");
+        anyFound |= identification.verdict == swhost::Verdict::kDamaged ||
+                    (identification.verdict == swhost::Verdict::kNotDocument && !line.nonDocumentsOk);
         if (line.json) {
             std::cout << swhost::IdentificationJson(name, identification) << '\n';
         } else {
@@ -275,7 +292,9 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
                 swconv::Tell(swconv::Diagnostic(name, outcome.reason + " (--any-file converts it anyway)"));
             else
                 swconv::Tell(swconv::Diagnostic(name, outcome.reason));
-            tally.Add(StatusOf(outcome));
+            // For scripts: a non-document is told, and fails nothing when asked.
+            if (outcome.status != swhost::ConversionStatus::kNotDocument || !line.nonDocumentsOk)
+                tally.Add(StatusOf(outcome));
         } else {
             ++converted;
         }
@@ -364,7 +383,7 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
     bar.Finish();
 
-    if (summary.failed > 0 || summary.notDocuments > 0 || folderOperands > 0)
+    if (summary.failed > 0 || (summary.notDocuments > 0 && !line.nonDocumentsOk) || folderOperands > 0)
         status = swconv::kExitSomeFailed;
     if (!line.report.empty()) {
         try {

@@ -39,8 +39,9 @@ struct IdentifyFinding {
 
 struct Identification {
     Verdict verdict = Verdict::kNotDocument;
-    // Why the verdict is what it is; empty for an intact document. The
-    // first finding decided it.
+    // Why the verdict is what it is; empty for an intact document, at least
+    // one otherwise. The first finding decided it: for a file that is no
+    // document, its kind where libmagic knows it (at offset 0).
     std::vector<IdentifyFinding> findings;
     // The file's size: the bytes read to its end, or, when the verdict came
     // sooner, where a seek to the end lands.
@@ -52,7 +53,8 @@ struct Identification {
 };
 
 // Reads `file` from its start until the verdict is in (at its end at the
-// latest) and leaves it at its start.
+// latest) and leaves it at its start. A read that fails (a file cut short
+// under it, an interrupt that stops reads) gives no verdict: HostFileError.
 Identification Identify(HostFile *file);
 // The same over an opened input (a path or spooled standard input).
 Identification IdentifyInput(OpenedInput &input);
@@ -60,6 +62,9 @@ Identification IdentifyInput(OpenedInput &input);
 Identification IdentifyPath(const std::string &path);
 // Bytes held in memory.
 Identification IdentifyBytes(const uint8_t *bytes, size_t size);
+// Whether a file that is no document is named by its kind ("PNG image
+// data, 640 x 480"): in builds with libmagic.
+bool NamesFileTypes();
 
 } // namespace swhost
 

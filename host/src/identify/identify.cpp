@@ -14,6 +14,11 @@
 #endif
 #include <memory>
 #include <string>
+#include <string_view>
+
+#if defined(SWHOST_HAVE_LIBMAGIC)
+#include <magic.h>
+#endif
 
 namespace swhost {
 
@@ -30,23 +35,53 @@ constexpr uint8_t kMaxLineKind = 3;
 constexpr uint8_t kMaxAlignmentByte = SW_LAYOUT_CENTRE; // justify, left, right, centre
 constexpr uint8_t kMaxSpacingByte = 12;    // line spacing in 120 twips: at most an inch
 constexpr uint64_t kMaxLineBytes = 4096;   // text without a line end
-constexpr uint64_t kOddAllowance = 8;      // oddities allowed whatever the length
-constexpr uint64_t kOddShare = 64;         // beyond that, one in this many body bytes
 constexpr uint64_t kMaxTrailer = 128;      // bytes after the end code: padding of a last DOS record
-// Evidence that lets a fault make a document damaged rather than none: a
-// good font entry or header/footer definition, or this much clean text.
+// A text's count of bytes left is 16 bits wide: a text that does not end
+// where its length says runs on until the count comes round again.
+constexpr uint32_t kTextCountWrap = 0x10000;
+// Weighing the body. A flaw (a value out of range, a broken record, a stray
+// control byte) weighs 1, a mark of plain text (line feed, tab...) more.
+constexpr uint64_t kForeignAllowance = 16; // weight let pass whatever the length
+constexpr uint64_t kForeignShare = 64;     // beyond that, at most one in this many body bytes
+constexpr uint64_t kMarkWeight = 4;        // text files hold one in every line, documents none
+constexpr uint64_t kSymbolShare = 8;       // code page symbols below 0x20: up to one in 8 text bytes
+constexpr uint64_t kBlankRun = 16;         // empty lines in a row that a page may hold
+// So far from a document that the rest of the file need not be read.
+constexpr uint64_t kHopelessBody = 4096, kHopelessShare = 8;
+// What shows that a document began: a good printer font or header/footer
+// definition, or this much text of words.
 constexpr uint64_t kEvidenceTextBytes = 256;
-constexpr uint64_t kEvidenceLineEnds = 2;
-constexpr uint64_t kEvidenceSpaceShare = 16; // words: a space in every 16 bytes of text at least
-constexpr uint64_t kWordyTextBytes = 16;     // less text than this is too little to judge its words
+constexpr uint64_t kSpaceShare = 16;       // words: a space in every 16 bytes of text at least
+constexpr uint64_t kWordyTextBytes = 16;   // less text than this is too little to judge its words
+// A line of words: this much text with a space, three quarters of it ASCII.
+constexpr uint64_t kWordLineBytes = 8;
+constexpr uint64_t kAsciiQuarters = 3;
+// Lines of words are most of a document's lines with text: at least half,
+// judged once there are this many.
+constexpr uint64_t kJudgedLines = 4;
+constexpr uint64_t kEvidenceWordLines = 2;
+// A record that claims more than this (a header text, a tab record's
+// bytes) is no document's: a file that ends inside it is judged by what
+// came before it.
+constexpr uint64_t kMaxRecordBytes = 4096;
+constexpr size_t kMaxFindings = 8;         // findings kept; more are counted
 
 bool IsControl(uint8_t byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
+// The control bytes of plain text and printer streams: a document ends its
+// lines with 0x00 and tabs with a code, so these stand for another kind of
+// file. The others below 0x20 are code page 437's symbols (the bullet 0x07,
+// the section sign 0x15), which documents hold as characters.
+bool IsTextMark(uint8_t byte) {
+    return byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D || byte == 0x1A || byte == 0x1B;
+}
+
 bool IsPlainText(uint8_t byte) { return byte >= SW_SPACE_BYTE && byte < SW_FIRST_CODE && byte != 0x7F; }
 
-// The end of the run of plain text from `p`, counting its spaces. Most of a
-// document is such runs, and every file of an archive is read here, so
-// sixteen bytes are looked at a time where the processor can.
+// The end of the run of plain text from `p`, counting its spaces and its
+// ASCII bytes. Most of a document is such runs, and every file of an
+// archive is read here, so sixteen bytes are looked at a time where the
+// processor can.
 #if defined(__SSE2__)
 // The bits set in a 16-bit mask, without asking for the processor's popcnt.
 unsigned BitsIn16(unsigned x) {
@@ -57,7 +92,7 @@ unsigned BitsIn16(unsigned x) {
 }
 #endif
 
-const uint8_t *SkipPlainText(const uint8_t *p, const uint8_t *end, uint64_t *spaces) {
+const uint8_t *SkipPlainText(const uint8_t *p, const uint8_t *end, uint64_t *spaces, uint64_t *ascii) {
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(SW_SPACE_BYTE);
     const __m128i del = _mm_set1_epi8(0x7F);
@@ -73,28 +108,47 @@ const uint8_t *SkipPlainText(const uint8_t *p, const uint8_t *end, uint64_t *spa
             _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(atLeastLowest, _mm_set1_epi8(-1)),
                                            _mm_or_si128(isCode, isDel))));
         unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
+        unsigned low = ~static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFFFu; // below 0x80
         if (stops != 0) {
             const unsigned taken = static_cast<unsigned>(__builtin_ctz(stops));
-            blanks &= (1u << taken) - 1;
-            *spaces += BitsIn16(blanks);
+            const unsigned before = (1u << taken) - 1;
+            *spaces += BitsIn16(blanks & before);
+            *ascii += BitsIn16(low & before);
             return p + taken;
         }
         *spaces += BitsIn16(blanks);
+        *ascii += BitsIn16(low);
         p += 16;
     }
 #endif
-    for (; p < end && IsPlainText(*p); ++p)
+    for (; p < end && IsPlainText(*p); ++p) {
         *spaces += *p == SW_SPACE_BYTE;
+        *ascii += *p < 0x80;
+    }
     return p;
 }
 
 std::string At(uint64_t offset) { return " at byte " + std::to_string(offset); }
 
+// "24 KB", "300 bytes": sizes as a user reads them.
+std::string Amount(uint64_t bytes) {
+    if (bytes < 10 * 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 10 * 1024 * 1024)
+        return std::to_string((bytes + 512) / 1024) + " KB";
+    return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " MB";
+}
+
+std::string Hex(uint8_t byte) {
+    const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
+}
+
 class Scanner {
 public:
     void Feed(const uint8_t *data, size_t size);
     // The verdict is in: the rest of the file need not be read.
-    bool done() const { return mode_ == Mode::kDone; }
+    bool done() const { return decided_; }
     // `size`: the file's, which may be more than was read.
     Identification Finish(uint64_t size);
 
@@ -115,39 +169,60 @@ private:
         kTextLength,  // the length word after a text
         kLineRecordNext,
         kAfterEnd,
-        kDone,
     };
     // What the words gathered after a text are.
     enum class TextPart { kFirst, kSecond, kTrailer, kBlock };
 
     void Step(uint8_t byte);
     void Body(uint8_t byte);
-    void Gather(size_t count); // operands of code_
+    void Character(uint8_t byte); // a byte of text below 0xE0, in the body or a text
+    void Gather(size_t count);    // operands of code_
     void Operands();
     void StartText(TextPart part, uint16_t length);
     void TextEnded();
     void EndOfFontTable(uint8_t byte);
-    // A value an intact document does not hold, or a control byte outside
-    // any code: a few are let pass, many make the file no document.
-    template <typename Describe> void Odd(Describe describe);
-    void Control() {
-        Odd([this] { return "a control byte outside any code" + At(pos_); });
+    // Something an intact document does not hold: a finding that makes a
+    // document damaged, and weight against the file being one.
+    template <typename Describe> void Flaw(uint64_t offset, uint64_t weight, Describe describe);
+    void AddWeight(uint64_t weight);
+    void LineEnded();
+    void TakeLine(); // the line's text, for the evidence of lines of words
+    uint64_t ForeignWeight() const {
+        const uint64_t symbolRoom = textBytes_ / kSymbolShare;
+        return foreign_ + (symbols_ > symbolRoom ? symbols_ - symbolRoom : 0);
     }
-    void LineEnded() {
-        ++lineEnds_;
-        lineBytes_ = 0;
-        longLine_ = false;
-        // Clean lines of text: once shown, what comes later cannot unsay it.
-        if (textBytes_ >= kEvidenceTextBytes && lineEnds_ >= kEvidenceLineEnds && oddities_ == 0 &&
-            spaces_ * kEvidenceSpaceShare >= textBytes_)
-            evidence_ = true;
-    }
-    bool HasEvidence() const { return evidence_; }
     // Text of words, as a document's is: a space in every few bytes.
-    bool Wordy() const { return textBytes_ < kWordyTextBytes || spaces_ * kEvidenceSpaceShare >= textBytes_; }
-    // A fault of the structure: the verdict is made now and reading stops.
-    void Fault(uint64_t offset, const std::string &reason);
+    bool Wordy() const { return textBytes_ < kWordyTextBytes || spaces_ * kSpaceShare >= textBytes_; }
+    // Most lines with text are lines of words: what a file with no end, or
+    // with more after its end, must show to be taken for a document.
+    bool LinesOfWords() const { return textLines_ < kJudgedLines || wordLines_ * 2 >= textLines_; }
+    // The body read is mostly what documents do not hold.
+    bool BodyForeign() const {
+        const uint64_t weight = ForeignWeight();
+        return (weight > kForeignAllowance && weight * kForeignShare > bodyBytes_) || !Wordy();
+    }
+    std::string ForeignReason() const;
+    // The verdict on a body that is not a document's, at the byte it is about.
+    void Foreign() {
+        const uint64_t weight = ForeignWeight();
+        const bool byWeight = weight > kForeignAllowance && weight * kForeignShare > bodyBytes_;
+        Decide(Verdict::kNotDocument, byWeight ? firstForeignAt_ : result_.bodyOffset, ForeignReason());
+    }
+    bool StrongEvidence() const {
+        return goodDefinition_ || (textBytes_ >= kEvidenceTextBytes && wordLines_ >= kEvidenceWordLines && Wordy());
+    }
+    // Enough to tell a document that the file's end or a little else cut short.
+    bool Evidence() const { return StrongEvidence() || wordLines_ >= kEvidenceWordLines; }
+    // A record longer than any document's: what it holds shows nothing.
+    void LongRecord() {
+        longRecordAt_ = codeAt_;
+        strongBeforeLong_ = StrongEvidence();
+        evidenceBeforeLong_ = Evidence();
+    }
+    // The verdict is made now and reading stops.
     void Decide(Verdict verdict, uint64_t offset, const std::string &reason);
+    void EndsEarly(uint64_t size, const std::string &where);
+    void AfterEnd(uint64_t size);
     uint16_t Word(size_t at) const { return static_cast<uint16_t>(operands_[at] | operands_[at + 1] << 8); }
     std::string RecordName() const;
     // The record being read and where it starts, for a finding; named only
@@ -155,8 +230,10 @@ private:
     std::string RecordHere() const { return RecordName() + At(codeAt_); }
 
     Mode mode_ = Mode::kHeader;
+    bool decided_ = false;
     uint64_t pos_ = 0; // of the byte being read
     Identification result_;
+    size_t findingCount_ = 0;
 
     uint64_t markerAt_ = 0;
     uint32_t preludeLeft_ = 0;
@@ -169,87 +246,129 @@ private:
     uint64_t codeAt_ = 0;
     uint8_t operands_[SW_FONT_ENTRY_NAME] = {};
     size_t operandsHave_ = 0, operandsWant_ = 0;
-    uint64_t skipLeft_ = 0;  // kSkipRecord, and the text bytes of kText
+    uint64_t skipLeft_ = 0;  // kSkipRecord
+    uint32_t textLeft_ = 0;  // kText: the text's count of bytes to come
+    bool textOverrun_ = false;
+    uint64_t longRecordAt_ = UINT64_MAX; // the record LongRecord() saw, and the evidence before it
+    bool strongBeforeLong_ = false, evidenceBeforeLong_ = false;
     int rulerStopsLeft_ = 0;
     TextPart textPart_ = TextPart::kFirst;
     uint16_t textLength_ = 0;
     uint8_t lastTextByte_ = 0;
     uint64_t endAt_ = 0;
 
-    bool evidence_ = false; // a document has shown itself (docs/identify.md)
+    bool goodDefinition_ = false; // a printer font or a header/footer that holds
     // Body bytes read (skipped ones not counted), and those of them that
-    // are text.
-    uint64_t bodyBytes_ = 0, textBytes_ = 0, spaces_ = 0;
-    uint64_t lineEnds_ = 0, lineBytes_ = 0, oddities_ = 0;
-    std::string firstOddity_;
+    // are text; the weight of what documents do not hold among them.
+    uint64_t bodyBytes_ = 0, textBytes_ = 0, asciiBytes_ = 0, spaces_ = 0, symbols_ = 0;
+    uint64_t foreign_ = 0, firstForeignAt_ = 0;
+    uint64_t lineEnds_ = 0, lineBytes_ = 0, blankRun_ = 0, textLines_ = 0, wordLines_ = 0;
+    // The counts at the start of the line being read.
+    uint64_t lineStartText_ = 0, lineStartAscii_ = 0, lineStartSpaces_ = 0;
     bool longLine_ = false; // the line being read has been counted as too long
-    uint64_t textBytesAtCode_ = 0; // at the start of a definition
+    uint64_t textBytesAtCode_ = 0, foreignAtCode_ = 0; // at the start of a definition
 };
 
 std::string Scanner::RecordName() const {
     switch (code_) {
     case SW_CODE_SKIP:
     case SW_CODE_SKIP_F8:
-        return "skip code";
-    case SW_CODE_TAB_RECORD:
-        return "tab record";
-    case SW_CODE_RULER_REF:
-        return "ruler reference";
-    case SW_CODE_LINE_RECORD:
-        return "line record";
-    case SW_CODE_RULER:
-        return "ruler";
-    case SW_CODE_FONT_SWITCH:
-        return "font switch";
-    case SW_CODE_HEADER_FOOTER:
-        return "header/footer definition";
-    case SW_CODE_PAGE_LAYOUT:
-        return "page layout record";
-    case SW_CODE_TEXT_BLOCK:
-        return "text block";
-    case SW_CODE_TAB_VARIANT:
-        return "tab variant";
     case SW_CODE_SKIP_92:
-        return "92-byte skip code";
+    case SW_CODE_SKIP_BYTE_FD:
+    case SW_CODE_SKIP_BYTE_FE:
+        return "a record skipped";
+    case SW_CODE_TAB_RECORD:
+    case SW_CODE_TAB_VARIANT:
+        return "a tab";
+    case SW_CODE_RULER_REF:
+        return "a ruler reference";
+    case SW_CODE_LINE_RECORD:
+        return "a line's settings";
+    case SW_CODE_RULER:
+        return "a ruler";
+    case SW_CODE_FONT_SWITCH:
+        return "a font change";
+    case SW_CODE_HEADER_FOOTER:
+        return "a header or footer";
+    case SW_CODE_PAGE_LAYOUT:
+        return "a page layout";
+    case SW_CODE_TEXT_BLOCK:
+        return "a text block";
     case SW_CODE_LITERAL:
-        return "literal code";
+        return "a character";
     default:
-        return "one-byte skip code";
+        return "a record";
     }
 }
 
 void Scanner::Decide(Verdict verdict, uint64_t offset, const std::string &reason) {
     result_.verdict = verdict;
-    result_.findings.push_back({offset, reason});
-    mode_ = Mode::kDone;
+    if (verdict == Verdict::kNotDocument)
+        result_.findings.clear(); // flaws of what is no document say nothing
+    result_.findings.insert(result_.findings.begin(), {offset, reason});
+    decided_ = true;
 }
 
-void Scanner::Fault(uint64_t offset, const std::string &reason) {
-    Decide(HasEvidence() ? Verdict::kDamaged : Verdict::kNotDocument, offset, reason);
+void Scanner::AddWeight(uint64_t weight) {
+    if (foreign_ == 0)
+        firstForeignAt_ = pos_;
+    foreign_ += weight;
+    if (bodyBytes_ >= kHopelessBody && ForeignWeight() * kHopelessShare > bodyBytes_ && !decided_)
+        Decide(Verdict::kNotDocument, firstForeignAt_, ForeignReason());
 }
 
-// Plain text and programs carry line feeds, tabs and small numbers where a
-// document carries only codes, and their bytes read as codes give values
-// out of range; a few stray ones are let pass.
-template <typename Describe> void Scanner::Odd(Describe describe) {
-    if (oddities_++ == 0)
-        firstOddity_ = describe();
-    if (oddities_ > kOddAllowance && oddities_ * kOddShare > bodyBytes_)
-        Fault(pos_, std::to_string(oddities_) + " control bytes or values out of range in " +
-                        std::to_string(bodyBytes_) + " bytes of the body up to byte " + std::to_string(pos_) +
-                        " (plain text or a program?); the first: " + firstOddity_);
+template <typename Describe> void Scanner::Flaw(uint64_t offset, uint64_t weight, Describe describe) {
+    if (result_.findings.size() < kMaxFindings)
+        result_.findings.push_back({offset, describe()});
+    ++findingCount_;
+    AddWeight(weight);
+}
+
+std::string Scanner::ForeignReason() const {
+    const std::string between = " between byte " + std::to_string(result_.bodyOffset) + " and byte " + std::to_string(pos_);
+    const uint64_t weight = ForeignWeight();
+    if (weight > kForeignAllowance && weight * kForeignShare > bodyBytes_)
+        return "mostly bytes that documents do not hold (control characters, values out of range) between byte " +
+               std::to_string(firstForeignAt_) + " and byte " + std::to_string(pos_) +
+               ": plain text, or data of another kind";
+    if (!Wordy())
+        return std::to_string(textBytes_) + " bytes of text with " + std::to_string(spaces_) +
+               (spaces_ == 1 ? " space" : " spaces") + between + ": not the words of a document";
+    return "only " + std::to_string(wordLines_) + " of its " + std::to_string(textLines_) + " lines of text" + between +
+           " are lines of words: too few for a document";
+}
+
+void Scanner::TakeLine() {
+    const uint64_t text = textBytes_ - lineStartText_, spaces = spaces_ - lineStartSpaces_,
+                   ascii = asciiBytes_ - lineStartAscii_;
+    textLines_ += text > 0;
+    if (text >= kWordLineBytes && spaces > 0 && spaces * kSpaceShare >= text && ascii * 4 >= text * kAsciiQuarters)
+        ++wordLines_;
+    lineStartText_ = textBytes_;
+    lineStartSpaces_ = spaces_;
+    lineStartAscii_ = asciiBytes_;
+}
+
+void Scanner::LineEnded() {
+    ++lineEnds_;
+    TakeLine();
+    // Programs and pictures hold long runs of zero bytes; a page a few empty lines.
+    if (lineBytes_ == 0 && ++blankRun_ > kBlankRun)
+        AddWeight(1);
+    else if (lineBytes_ != 0)
+        blankRun_ = 0;
+    lineBytes_ = 0;
+    longLine_ = false;
 }
 
 void Scanner::Feed(const uint8_t *data, size_t size) {
     const uint8_t *p = data;
     const uint8_t *const end = data + size;
-    while (p < end && mode_ != Mode::kDone) {
+    while (p < end && !decided_) {
         if (mode_ == Mode::kBody) {
             // The run of plain text: printable bytes and the code pages' letters.
             const uint8_t *run = p;
-            uint64_t spaces = 0;
-            p = SkipPlainText(p, end, &spaces);
-            spaces_ += spaces;
+            p = SkipPlainText(p, end, &spaces_, &asciiBytes_);
             const uint64_t length = static_cast<uint64_t>(p - run);
             pos_ += length;
             bodyBytes_ += length;
@@ -258,8 +377,10 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
             if (lineBytes_ > kMaxLineBytes && !longLine_) {
                 // Lines of a page are short; text files run on without the line end.
                 longLine_ = true;
-                Odd([this] { return "more than " + std::to_string(kMaxLineBytes) + " bytes of text without a line end" + At(pos_); });
-                if (mode_ == Mode::kDone)
+                Flaw(pos_, 1, [this] {
+                    return "more than " + std::to_string(kMaxLineBytes) + " bytes of text without a line end" + At(pos_);
+                });
+                if (decided_)
                     break;
             }
             if (p == end)
@@ -304,8 +425,7 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
             mode_ = Mode::kPreludeLength;
         } else if (pos_ >= SW_FILE_HEADER_SIZE + kMarkerWindow) {
             Decide(Verdict::kNotDocument, pos_,
-                   "no prelude marker 0xDA within " + std::to_string(kMarkerWindow) +
-                       " bytes after the 200-byte header");
+                   "no document starts within " + Amount(kMarkerWindow) + " after the 200-byte header (no byte 0xDA there)");
         }
         return;
     case Mode::kPreludeLength:
@@ -329,14 +449,11 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
             mode_ = Mode::kFontSeparator;
             return;
         }
-        if (Word(SW_FONT_ENTRY_SIZE_WORD) == 0 || Word(SW_FONT_ENTRY_SIZE_WORD) > kMaxFontSize) {
-            Odd([this] {
-                return "printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_) + " with the size word " +
+        if (Word(SW_FONT_ENTRY_SIZE_WORD) == 0 || Word(SW_FONT_ENTRY_SIZE_WORD) > kMaxFontSize)
+            Flaw(fontAt_ + 1 + SW_FONT_ENTRY_SIZE_WORD, 1, [this] {
+                return "printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_) + " has the size " +
                        std::to_string(Word(SW_FONT_ENTRY_SIZE_WORD)) + ", outside 1 to " + std::to_string(kMaxFontSize);
             });
-            if (mode_ == Mode::kDone)
-                return;
-        }
         fontNameBytes_ = 0;
         fontNameControls_ = 0;
         mode_ = Mode::kFontName;
@@ -345,22 +462,28 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
         if (byte != 0) {
             lastTextByte_ = byte;
             fontNameControls_ += IsControl(byte);
-            if (++fontNameBytes_ > kMaxFontNameBytes)
-                Fault(fontAt_ + 1 + SW_FONT_ENTRY_NAME,
-                      "the name of printer font " + std::to_string(fontEntries_ + 1) + " at byte " +
-                          std::to_string(fontAt_) + " runs over " + std::to_string(kMaxFontNameBytes) +
-                          " bytes without its closing zero byte");
+            if (++fontNameBytes_ > kMaxFontNameBytes) {
+                // The filter would read on to a zero byte: no font list is like that.
+                const std::string reason = "its list of printer fonts cannot be read: the name of font " +
+                                           std::to_string(fontEntries_ + 1) + At(fontAt_) + " runs over " +
+                                           std::to_string(kMaxFontNameBytes) + " bytes";
+                Decide(goodDefinition_ ? Verdict::kDamaged : Verdict::kNotDocument, fontAt_, reason);
+            }
             return;
         }
         ++fontEntries_;
         // The one-byte names 1, 2 and 3 stand for the printer's own faces.
         if (fontNameBytes_ == 1 && lastTextByte_ <= 3)
             fontNameControls_ = 0;
-        if (fontNameControls_ == 0 && oddities_ == 0 && fontNameBytes_ > 0)
-            evidence_ = true;
-        for (; fontNameControls_ > 0 && mode_ != Mode::kDone; --fontNameControls_)
-            Control();
-        if (mode_ != Mode::kDone)
+        if (fontNameControls_ > 0)
+            Flaw(fontAt_, fontNameControls_, [this] {
+                return "the name of printer font " + std::to_string(fontEntries_) + At(fontAt_) + " holds " +
+                       std::to_string(fontNameControls_) + " control " +
+                       (fontNameControls_ == 1 ? "character" : "characters");
+            });
+        else if (fontNameBytes_ > 0 && Word(SW_FONT_ENTRY_SIZE_WORD) != 0 && Word(SW_FONT_ENTRY_SIZE_WORD) <= kMaxFontSize)
+            goodDefinition_ = true;
+        if (!decided_)
             mode_ = Mode::kFontSeparator;
         return;
     case Mode::kTableMarker: // the first separator, or the first body byte
@@ -383,17 +506,29 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
             Operands();
         return;
     case Mode::kText:
+        // Every byte but 0x00 is a character here, codes too.
         ++bodyBytes_;
-        lastTextByte_ = byte;
-        if (byte == SW_LINE_END_BYTE)
-            LineEnded();
-        else if (IsControl(byte))
-            Control();
-        else
+        if (byte >= SW_FIRST_CODE) {
             ++textBytes_;
-        spaces_ += byte == SW_SPACE_BYTE;
-        if (mode_ == Mode::kText && --skipLeft_ == 0)
-            TextEnded();
+            ++lineBytes_;
+        } else {
+            Character(byte);
+        }
+        if (--textLeft_ == 0) {
+            if (byte == SW_LINE_END_BYTE) {
+                TextEnded();
+            } else {
+                // The text ends only at a zero byte: the count goes round.
+                textLeft_ = kTextCountWrap;
+                if (!textOverrun_) {
+                    textOverrun_ = true;
+                    Flaw(pos_, 1, [this] {
+                        return RecordHere() + " runs past its length of " + std::to_string(textLength_) +
+                               " bytes, and what follows reads as its text";
+                    });
+                }
+            }
+        }
         return;
     case Mode::kTextLength:
         ++bodyBytes_;
@@ -417,7 +552,6 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
         return;
     case Mode::kSkipRecord:
     case Mode::kAfterEnd:
-    case Mode::kDone:
         return;
     }
 }
@@ -428,19 +562,29 @@ void Scanner::EndOfFontTable(uint8_t byte) {
     Body(byte);
 }
 
+void Scanner::Character(uint8_t byte) {
+    if (byte == SW_LINE_END_BYTE) {
+        LineEnded();
+        return;
+    }
+    ++lineBytes_;
+    ++textBytes_;
+    if (IsTextMark(byte)) {
+        Flaw(pos_, kMarkWeight, [&] { return "a stray control character " + Hex(byte) + At(pos_); });
+    } else if (IsControl(byte)) {
+        ++symbols_;
+        if (bodyBytes_ >= kHopelessBody && symbols_ > textBytes_ / kSymbolShare)
+            AddWeight(0);
+    } else {
+        spaces_ += byte == SW_SPACE_BYTE;
+        asciiBytes_ += byte < 0x80;
+    }
+}
+
 void Scanner::Body(uint8_t byte) {
     ++bodyBytes_;
     if (byte < SW_FIRST_CODE) {
-        if (byte == SW_LINE_END_BYTE) {
-            LineEnded();
-        } else {
-            ++lineBytes_;
-            if (IsControl(byte))
-                Control();
-            else
-                ++textBytes_;
-            spaces_ += byte == SW_SPACE_BYTE;
-        }
+        Character(byte);
         return;
     }
     code_ = byte;
@@ -454,10 +598,12 @@ void Scanner::Body(uint8_t byte) {
     case SW_CODE_LITERAL:
         Gather(SW_BYTE_SIZE);
         return;
-    case SW_CODE_TAB_RECORD:
     case SW_CODE_RULER_REF:
     case SW_CODE_RULER:
         Gather(SW_WORD_SIZE);
+        return;
+    case SW_CODE_TAB_RECORD:
+        Gather(SW_WORD_SIZE + SW_BYTE_SIZE); // the length and the kind byte
         return;
     case SW_CODE_HEADER_FOOTER:
         Gather(SW_HEADER_FOOTER_HEAD_SIZE);
@@ -479,6 +625,7 @@ void Scanner::Body(uint8_t byte) {
         mode_ = Mode::kSkipRecord;
         return;
     case SW_CODE_END:
+        TakeLine();
         endAt_ = pos_;
         mode_ = Mode::kAfterEnd;
         return;
@@ -489,7 +636,8 @@ void Scanner::Body(uint8_t byte) {
     case SW_CODE_SPACE_E4:
     case SW_CODE_SPACE_E5:
     case SW_CODE_SPACE_F0:
-        ++spaces_;
+    case SW_CODE_TAB:
+        ++spaces_; // words apart, as a space sets them
         return;
     default:
         return; // codes without operands
@@ -512,45 +660,50 @@ void Scanner::Operands() {
             mode_ = Mode::kSkipRecord;
         return;
     case SW_CODE_TAB_RECORD: {
-        const uint16_t length = Word(0);
-        if (length == 0) {
-            Fault(codeAt_, RecordHere() + " has the length 0, too short for its kind byte");
-            return;
+        // The length counts the kind byte; the rest is skipped, a count
+        // below 1 (as a signed word) skipping nothing.
+        const int16_t length = static_cast<int16_t>(Word(0)); // the kind byte follows
+        if (length <= 0)
+            Flaw(codeAt_, 1, [&] { return RecordHere() + " is broken: its length is " + std::to_string(length); });
+        if (length > 1) {
+            skipLeft_ = static_cast<uint64_t>(length - 1);
+            mode_ = Mode::kSkipRecord;
+            if (skipLeft_ > kMaxRecordBytes)
+                LongRecord();
         }
-        skipLeft_ = length;
-        mode_ = Mode::kSkipRecord;
         return;
     }
     case SW_CODE_RULER_REF: {
         const int16_t number = static_cast<int16_t>(Word(0));
         if (number < 0 || number > kMaxRulerNumber)
-            Odd([&] {
-                return RecordHere() + " naming ruler " + std::to_string(number) + ", outside 0 to " +
+            Flaw(codeAt_, 1, [&] {
+                return RecordHere() + " names ruler " + std::to_string(number) + ", outside 0 to " +
                        std::to_string(kMaxRulerNumber);
             });
         return;
     }
     case SW_CODE_RULER: {
-        // The byte count, then the stops, each looked at as it comes.
+        // The byte count, then the stops, each looked at as it comes. A
+        // count that is no multiple of 3 leaves its last bytes to the body.
         if (rulerStopsLeft_ == 0) {
             const int16_t count = static_cast<int16_t>(Word(0));
-            if (count < 0 || count % SW_RULER_STOP_SIZE != 0) {
-                Fault(codeAt_, RecordHere() + " has the byte count " + std::to_string(count) +
-                                   ", not 3 bytes for each of its stops");
-                return;
-            }
-            if (count > SW_RULER_STOP_SIZE * kMaxRulerStops)
-                Odd([&] {
-                    return RecordHere() + " of " + std::to_string(count / SW_RULER_STOP_SIZE) + " stops, more than " +
+            if (count < 0 || count % SW_RULER_STOP_SIZE != 0)
+                Flaw(codeAt_, 1, [&] {
+                    return RecordHere() + " is broken: its length of " + std::to_string(count) +
+                           " bytes is not 3 bytes for each of its tab stops";
+                });
+            else if (count > SW_RULER_STOP_SIZE * kMaxRulerStops)
+                Flaw(codeAt_, 1, [&] {
+                    return RecordHere() + " has " + std::to_string(count / SW_RULER_STOP_SIZE) + " tab stops, more than " +
                            std::to_string(kMaxRulerStops);
                 });
-            rulerStopsLeft_ = count / SW_RULER_STOP_SIZE;
+            rulerStopsLeft_ = count > 0 ? count / SW_RULER_STOP_SIZE : 0;
         } else {
             const uint8_t kind = operands_[SW_RULER_STOP_KIND];
             const int16_t position = static_cast<int16_t>(Word(SW_RULER_STOP_POSITION));
             if (kind > 2 || position < 0)
-                Odd([&] {
-                    return RecordHere() + " with a stop of kind " + std::to_string(kind) + " at " +
+                Flaw(pos_ - 2, 1, [&] {
+                    return RecordHere() + " has a tab stop of kind " + std::to_string(kind) + " at " +
                            std::to_string(position) + " twips (kinds are 0 to 2, positions 0 or more)";
                 });
             --rulerStopsLeft_;
@@ -561,6 +714,7 @@ void Scanner::Operands() {
     }
     case SW_CODE_HEADER_FOOTER:
         textBytesAtCode_ = textBytes_;
+        foreignAtCode_ = foreign_;
         StartText(TextPart::kFirst, Word(SW_HEADER_FOOTER_FIRST_LENGTH));
         return;
     case SW_CODE_TEXT_BLOCK:
@@ -572,11 +726,11 @@ void Scanner::Operands() {
         const uint8_t padOption = operands_[SW_LINE_RECORD_PAD];
         const uint8_t lineFlags = operands_[SW_LINE_RECORD_FLAGS];
         if (lineKind > kMaxLineKind || level > kMaxLevelWord || padOption > 1 || lineFlags > 1)
-            Odd([&] {
-                return RecordHere() + " of kind " + std::to_string(lineKind) + ", level " + std::to_string(level) +
-                       ", pad " + std::to_string(padOption) + ", flags " + std::to_string(lineFlags) +
-                       " (0 to " + std::to_string(kMaxLineKind) + ", 0 to " + std::to_string(kMaxLevelWord) +
-                       ", 0 or 1, 0 or 1)";
+            Flaw(codeAt_, 1, [&] {
+                return RecordHere() + " are out of range: kind " + std::to_string(lineKind) + ", level " +
+                       std::to_string(level) + ", pad " + std::to_string(padOption) + ", flags " +
+                       std::to_string(lineFlags) + " (0 to " + std::to_string(kMaxLineKind) + ", 0 to " +
+                       std::to_string(kMaxLevelWord) + ", 0 or 1, 0 or 1)";
             });
         LineEnded();
         mode_ = Mode::kLineRecordNext;
@@ -586,13 +740,13 @@ void Scanner::Operands() {
         const uint16_t left = Word(SW_PAGE_LAYOUT_LEFT_MARGIN), right = Word(SW_PAGE_LAYOUT_RIGHT_MARGIN);
         const uint8_t alignment = operands_[SW_PAGE_LAYOUT_ALIGNMENT], spacing = operands_[SW_PAGE_LAYOUT_SPACING];
         if (left >= right)
-            Odd([&] {
-                return RecordHere() + " with the left margin " + std::to_string(left) +
-                       " twips, not left of its right margin " + std::to_string(right);
+            Flaw(codeAt_, 1, [&] {
+                return RecordHere() + " puts the left margin (" + std::to_string(left) +
+                       " twips) at or right of the right one (" + std::to_string(right) + ")";
             });
-        if (mode_ != Mode::kDone && (alignment > kMaxAlignmentByte || spacing > kMaxSpacingByte))
-            Odd([&] {
-                return RecordHere() + " with the alignment byte " + std::to_string(alignment) + " and the spacing byte " +
+        if (alignment > kMaxAlignmentByte || spacing > kMaxSpacingByte)
+            Flaw(codeAt_, 1, [&] {
+                return RecordHere() + " has the alignment " + std::to_string(alignment) + " and the line spacing " +
                        std::to_string(spacing) + " (0 to " + std::to_string(kMaxAlignmentByte) + " and 0 to " +
                        std::to_string(kMaxSpacingByte) + ")";
             });
@@ -607,111 +761,137 @@ void Scanner::StartText(TextPart part, uint16_t length) {
     textPart_ = part;
     textLength_ = length;
     if (part == TextPart::kTrailer) {
-        skipLeft_ = length;
-        if (length == 0)
+        // Skipped by a signed count: one below 1 skips nothing.
+        const int16_t count = static_cast<int16_t>(length);
+        if (count < 0)
+            Flaw(pos_ - 1, 1, [&] { return RecordHere() + " ends with the length " + std::to_string(count); });
+        skipLeft_ = count > 0 ? static_cast<uint64_t>(count) : 0;
+        if (skipLeft_ == 0)
             TextEnded();
         else
             mode_ = Mode::kSkipRecord;
         return;
     }
-    if (length == 0) {
-        // Only a second text may be empty: it ends with the first.
-        if (part == TextPart::kSecond) {
-            operandsHave_ = 0;
-            mode_ = Mode::kTextLength;
-            return;
-        }
-        Fault(codeAt_, RecordHere() + " has a text of length 0, which never ends");
+    if (length == 0 && part == TextPart::kSecond) {
+        // An empty second text ends with the first.
+        operandsHave_ = 0;
+        mode_ = Mode::kTextLength;
         return;
     }
-    skipLeft_ = length;
+    textOverrun_ = false;
+    textLeft_ = length;
+    if (length > kMaxRecordBytes)
+        LongRecord();
+    if (length == 0) {
+        // Its count starts below what the first byte takes: it goes round.
+        textLeft_ = kTextCountWrap;
+        textOverrun_ = true;
+        LongRecord();
+        Flaw(codeAt_, 1, [&] { return RecordHere() + " has a text of length 0, and what follows reads as its text"; });
+    }
     lineBytes_ = 0;
     mode_ = Mode::kText;
 }
 
 // The end of a text as its length gives it, or of a whole definition.
 void Scanner::TextEnded() {
-    if (textPart_ == TextPart::kTrailer) {
-        // Texts of characters, not only zero bytes, with nothing odd in them.
-        if (textBytes_ > textBytesAtCode_ && oddities_ == 0)
-            evidence_ = true;
+    switch (textPart_) {
+    case TextPart::kTrailer:
+        // Texts of characters, with nothing odd in them.
+        if (textBytes_ > textBytesAtCode_ && foreign_ == foreignAtCode_)
+            goodDefinition_ = true;
         mode_ = Mode::kBody;
         return;
-    }
-    if (lastTextByte_ != SW_LINE_END_BYTE) {
-        const char *which = textPart_ == TextPart::kFirst ? "first text" : textPart_ == TextPart::kSecond ? "second text" : "text";
-        Fault(pos_, RecordHere() + ": its " + which + " of " + std::to_string(textLength_) +
-                        " bytes does not end with a zero byte");
-        return;
-    }
-    if (textPart_ == TextPart::kBlock) {
+    case TextPart::kBlock:
         mode_ = Mode::kBody;
         return;
+    case TextPart::kFirst:
+    case TextPart::kSecond:
+        operandsHave_ = 0;
+        mode_ = Mode::kTextLength;
+        return;
     }
-    operandsHave_ = 0;
-    mode_ = Mode::kTextLength;
+}
+
+void Scanner::EndsEarly(uint64_t size, const std::string &where) {
+    const bool inLong = longRecordAt_ == codeAt_ &&
+                        (mode_ == Mode::kText || mode_ == Mode::kSkipRecord || mode_ == Mode::kTextLength);
+    const bool strong = inLong ? strongBeforeLong_ : StrongEvidence();
+    const bool evidence = inLong ? evidenceBeforeLong_ : Evidence();
+    if (BodyForeign() || !LinesOfWords()) {
+        Foreign();
+    } else if (strong || (markerAt_ == SW_FILE_HEADER_SIZE && evidence)) {
+        Decide(Verdict::kDamaged, size,
+               "cut off after " + std::to_string(size) + " bytes" + where + ": its end is missing (an incomplete copy?)");
+    } else {
+        Decide(Verdict::kNotDocument, size,
+               "ends after " + std::to_string(size) + " bytes" + where + ", with too little of a document to tell");
+    }
+}
+
+void Scanner::AfterEnd(uint64_t size) {
+    const uint64_t after = size - endAt_ - 1;
+    if (BodyForeign()) {
+        Foreign();
+    } else if (after > kMaxTrailer) {
+        // A document carved from a disk keeps the disk's slack after its end.
+        if (Evidence() && LinesOfWords())
+            Decide(Verdict::kDamaged, endAt_ + 1,
+                   "ends " + Amount(after) + " before the file does: something else is appended");
+        else
+            Decide(Verdict::kNotDocument, endAt_,
+                   "too little of a document before byte " + std::to_string(endAt_) + ", and " + Amount(after) +
+                       " of something else after it");
+    } else if (markerAt_ != SW_FILE_HEADER_SIZE && !Evidence()) {
+        Decide(Verdict::kNotDocument, endAt_,
+               "too little of a document before what would be its end" + At(endAt_));
+    } else if (!result_.findings.empty()) {
+        result_.verdict = Verdict::kDamaged;
+    } else {
+        result_.verdict = Verdict::kDocument;
+    }
 }
 
 Identification Scanner::Finish(uint64_t fileSize) {
     result_.size = fileSize;
-    if (mode_ == Mode::kDone)
+    if (decided_)
         return result_;
     const uint64_t size = pos_;
-    // A file that ends early is as much a document as its start shows: the
-    // marker where the format puts it, or structure that held.
-    const bool looksStarted = markerAt_ == SW_FILE_HEADER_SIZE || HasEvidence();
-    auto endsEarly = [&](const std::string &what) {
-        if (looksStarted)
-            Decide(Verdict::kDamaged, size, what + ": cut off after " + std::to_string(size) + " bytes?");
-        else
-            Decide(Verdict::kNotDocument, size, what);
-    };
     switch (mode_) {
     case Mode::kHeader:
         Decide(Verdict::kNotDocument, size,
                size == 0 ? std::string("empty file")
-                         : "only " + std::to_string(size) + " bytes, shorter than the 200-byte header");
+                         : "only " + Amount(size) + ", shorter than the 200-byte header of a document");
         break;
     case Mode::kSeekMarker:
-        Decide(Verdict::kNotDocument, size, "no prelude marker 0xDA after the 200-byte header");
+        Decide(Verdict::kNotDocument, size, "no document starts after the 200-byte header (no byte 0xDA there)");
         break;
     case Mode::kPreludeLength:
     case Mode::kPreludeBlock:
     case Mode::kTableMarker:
-        endsEarly("ends inside the prelude that starts" + At(markerAt_));
+        EndsEarly(size, ", before its text begins");
         break;
     case Mode::kFontFields:
     case Mode::kFontName:
     case Mode::kFontSeparator:
-        endsEarly("ends inside printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_));
+        EndsEarly(size, ", in printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_));
         break;
     case Mode::kBody:
     case Mode::kLineRecordNext:
-        endsEarly("ends without the end-of-document code");
+        EndsEarly(size, "");
         break;
     case Mode::kOperands:
     case Mode::kSkipRecord:
     case Mode::kText:
     case Mode::kTextLength:
-        endsEarly(RecordHere() + " runs past the end of the file");
+        EndsEarly(size, ", in " + RecordHere());
         break;
-    case Mode::kAfterEnd: {
-        const uint64_t trailer = size - endAt_ - 1;
-        if (trailer > kMaxTrailer)
-            Fault(endAt_, std::to_string(trailer) + " bytes follow the end-of-document code" + At(endAt_) +
-                              " (more than " + std::to_string(kMaxTrailer) + ")");
-        else if (!looksStarted || (!HasEvidence() && (oddities_ > kOddAllowance / 2 || !Wordy())))
-            // Bytes that happen to hold a marker and an end code, and little between.
-            Decide(Verdict::kNotDocument, endAt_,
-                   "too little of a document before the end-of-document code" + At(endAt_) +
-                       (oddities_ > 0 ? ", and " + firstOddity_ : std::string()));
-        else
-            result_.verdict = Verdict::kDocument;
+    case Mode::kAfterEnd:
+        AfterEnd(size);
         break;
     }
-    case Mode::kDone:
-        break;
-    }
+    if (findingCount_ > kMaxFindings && result_.verdict == Verdict::kDamaged)
+        result_.findings.back().reason += " (and " + std::to_string(findingCount_ - kMaxFindings) + " more flaws)";
     return result_;
 }
 
@@ -741,23 +921,82 @@ std::string Identification::Describe() const {
     return "not a document: " + (findings.empty() ? std::string("?") : findings.front().reason);
 }
 
+namespace {
+
+// The kind of a file that is no document, as libmagic names it ("PNG image
+// data, 640 x 480"), from its first bytes; empty where it knows no better
+// than "data". Each thread loads the magic database once.
+std::string FileType(const uint8_t *bytes, size_t size) {
+#if defined(SWHOST_HAVE_LIBMAGIC)
+    struct Cookie {
+        magic_t magic = magic_open(MAGIC_NONE | MAGIC_ERROR);
+        bool loaded = magic != nullptr && magic_load(magic, nullptr) == 0;
+        ~Cookie() {
+            if (magic != nullptr)
+                magic_close(magic);
+        }
+    };
+    thread_local Cookie cookie;
+    if (!cookie.loaded || size == 0)
+        return "";
+    const char *type = magic_buffer(cookie.magic, bytes, size);
+    if (type == nullptr || std::string_view(type) == "data")
+        return "";
+    return type;
+#else
+    (void)bytes;
+    (void)size;
+    return "";
+#endif
+}
+
+// A file that is no document is named by its kind first, where it has one.
+Identification Named(Identification identification, const uint8_t *first, size_t size) {
+    if (identification.verdict == Verdict::kNotDocument && identification.size > 0)
+        if (std::string type = FileType(first, size); !type.empty())
+            identification.findings.insert(identification.findings.begin(), {0, std::move(type)});
+    return identification;
+}
+
+constexpr uint32_t kBlock = 64 * 1024; // read at a time; the first is what libmagic looks at
+
+} // namespace
+
+bool NamesFileTypes() {
+#if defined(SWHOST_HAVE_LIBMAGIC)
+    return true;
+#else
+    return false;
+#endif
+}
+
 Identification IdentifyBytes(const uint8_t *bytes, size_t size) {
     Scanner scanner;
     scanner.Feed(bytes, size);
-    return scanner.Finish(size);
+    return Named(scanner.Finish(size), bytes, std::min<size_t>(size, kBlock));
 }
 
 Identification Identify(HostFile *file) {
-    constexpr uint32_t kBlock = 64 * 1024;
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlock]);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlock]), first(new uint8_t[kBlock]);
+    size_t firstSize = 0;
     Scanner scanner;
     uint64_t size = 0;
     file->seek(file, 0, 0);
     while (!scanner.done()) {
         uint32_t delivered = 0;
-        if (file->read(file, block.get(), kBlock, &delivered) != 0 || delivered == 0)
+        if (file->read(file, block.get(), kBlock, &delivered) != 0) {
+            // A read that failed (or was stopped) says nothing of the file.
+            file->seek(file, 0, 0);
+            throw HostFileError("reading stopped after " + std::to_string(size) + " bytes");
+        }
+        if (delivered == 0)
             break;
         delivered = std::min(delivered, kBlock);
+        if (firstSize < kBlock) {
+            const size_t taken = std::min<size_t>(kBlock - firstSize, delivered);
+            std::copy(block.get(), block.get() + taken, first.get() + firstSize);
+            firstSize += taken;
+        }
         scanner.Feed(block.get(), delivered);
         size += delivered;
     }
@@ -765,14 +1004,26 @@ Identification Identify(HostFile *file) {
     if (scanner.done() && file->seek(file, 2, 0) == 0 && file->tell(file, &end) == 0)
         size = std::max<uint64_t>(size, end);
     file->seek(file, 0, 0);
-    return scanner.Finish(size);
+    return Named(scanner.Finish(size), first.get(), firstSize);
 }
 
-Identification IdentifyInput(OpenedInput &input) { return Identify(input.host()); }
+namespace {
+
+Identification IdentifyNamed(HostFile *file, const std::string &name) {
+    try {
+        return Identify(file);
+    } catch (const HostFileError &failure) {
+        throw HostFileError((name == "-" ? std::string("standard input") : name) + ": " + failure.what());
+    }
+}
+
+} // namespace
+
+Identification IdentifyInput(OpenedInput &input) { return IdentifyNamed(input.host(), input.facts.name); }
 
 Identification IdentifyPath(const std::string &path) {
     std::unique_ptr<PosixHostFile> file = PosixHostFile::Open(path);
-    return Identify(file->get());
+    return IdentifyNamed(file->get(), path);
 }
 
 } // namespace swhost
