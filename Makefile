@@ -116,8 +116,9 @@ bench-floor:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swfilter_floor swfilter_empty_routines swfilter_bench_document swfilter
 	bench/filter-floor $(BENCH_BUILD)
 
-# The three fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build
-# (the host-side target reads its input differently, so it has its own). The
+# The four fuzz targets, each run FUZZ_SECONDS on a corpus in the fuzz build
+# (the host-side target reads its input differently, so it has its own, and
+# so does identification, whose first byte is the size of its reads). The
 # instrumented libraries link only into them, so only they are built there.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -126,11 +127,14 @@ FUZZ_TIMEOUT ?= 30
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DSWFILTER_BUILD_FUZZ=ON -DSWFILTER_BUILD_TESTS=OFF \
 		-DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_C_COMPILER=$(ASAN_CC) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer swfilter_host_fuzzer
-	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-host
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target swfilter_fuzzer swfilter_outputs_fuzzer swfilter_host_fuzzer \
+		swfilter_identify_fuzzer
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-host $(FUZZ_BUILD)/corpus-identify
 	$(FUZZ_BUILD)/bin/swfilter_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/bin/swfilter_outputs_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/bin/swfilter_host_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) $(FUZZ_BUILD)/corpus-host
+	$(FUZZ_BUILD)/bin/swfilter_identify_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) \
+		$(FUZZ_BUILD)/corpus-identify
 
 install: all
 	cmake --install $(BUILD)

@@ -45,7 +45,6 @@ constexpr uint64_t kForeignAllowance = 16; // weight let pass whatever the lengt
 constexpr uint64_t kForeignShare = 64;     // beyond that, at most one in this many body bytes
 constexpr uint64_t kMarkWeight = 4;        // text files hold one in every line, documents none
 constexpr uint64_t kSymbolShare = 8;       // code page symbols below 0x20: up to one in 8 text bytes
-constexpr uint64_t kBlankRun = 16;         // empty lines in a row that a page may hold
 // So far from a document that the rest of the file need not be read.
 constexpr uint64_t kHopelessBody = 4096, kHopelessShare = 8;
 // What shows that a document began: a good printer font or header/footer
@@ -199,7 +198,7 @@ private:
     // The body read is mostly what documents do not hold.
     bool BodyForeign() const {
         const uint64_t weight = ForeignWeight();
-        return (weight > kForeignAllowance && weight * kForeignShare > bodyBytes_) || !Wordy();
+        return (weight > kForeignAllowance && weight * kForeignShare > bodyBytes_) || (!Wordy() && !goodDefinition_);
     }
     std::string ForeignReason() const;
     // The verdict on a body that is not a document's, at the byte it is about.
@@ -209,7 +208,7 @@ private:
         Decide(Verdict::kNotDocument, byWeight ? firstForeignAt_ : result_.bodyOffset, ForeignReason());
     }
     bool StrongEvidence() const {
-        return goodDefinition_ || (textBytes_ >= kEvidenceTextBytes && wordLines_ >= kEvidenceWordLines && Wordy());
+        return goodDefinition_ || (textBytes_ >= kEvidenceTextBytes && wordLines_ > 0 && Wordy());
     }
     // Enough to tell a document that the file's end or a little else cut short.
     bool Evidence() const { return StrongEvidence() || wordLines_ >= kEvidenceWordLines; }
@@ -252,6 +251,7 @@ private:
     uint64_t longRecordAt_ = UINT64_MAX; // the record LongRecord() saw, and the evidence before it
     bool strongBeforeLong_ = false, evidenceBeforeLong_ = false;
     int rulerStopsLeft_ = 0;
+    bool rulerFlawed_ = false; // the ruler being read has been found broken
     TextPart textPart_ = TextPart::kFirst;
     uint16_t textLength_ = 0;
     uint8_t lastTextByte_ = 0;
@@ -262,7 +262,7 @@ private:
     // are text; the weight of what documents do not hold among them.
     uint64_t bodyBytes_ = 0, textBytes_ = 0, asciiBytes_ = 0, spaces_ = 0, symbols_ = 0;
     uint64_t foreign_ = 0, firstForeignAt_ = 0;
-    uint64_t lineEnds_ = 0, lineBytes_ = 0, blankRun_ = 0, textLines_ = 0, wordLines_ = 0;
+    uint64_t lineEnds_ = 0, lineBytes_ = 0, textLines_ = 0, wordLines_ = 0;
     // The counts at the start of the line being read.
     uint64_t lineStartText_ = 0, lineStartAscii_ = 0, lineStartSpaces_ = 0;
     bool longLine_ = false; // the line being read has been counted as too long
@@ -331,7 +331,7 @@ std::string Scanner::ForeignReason() const {
         return "mostly bytes that documents do not hold (control characters, values out of range) between byte " +
                std::to_string(firstForeignAt_) + " and byte " + std::to_string(pos_) +
                ": plain text, or data of another kind";
-    if (!Wordy())
+    if (!Wordy() && !goodDefinition_)
         return std::to_string(textBytes_) + " bytes of text with " + std::to_string(spaces_) +
                (spaces_ == 1 ? " space" : " spaces") + between + ": not the words of a document";
     return "only " + std::to_string(wordLines_) + " of its " + std::to_string(textLines_) + " lines of text" + between +
@@ -352,11 +352,6 @@ void Scanner::TakeLine() {
 void Scanner::LineEnded() {
     ++lineEnds_;
     TakeLine();
-    // Programs and pictures hold long runs of zero bytes; a page a few empty lines.
-    if (lineBytes_ == 0 && ++blankRun_ > kBlankRun)
-        AddWeight(1);
-    else if (lineBytes_ != 0)
-        blankRun_ = 0;
     lineBytes_ = 0;
     longLine_ = false;
 }
@@ -687,6 +682,7 @@ void Scanner::Operands() {
         // count that is no multiple of 3 leaves its last bytes to the body.
         if (rulerStopsLeft_ == 0) {
             const int16_t count = static_cast<int16_t>(Word(0));
+            rulerFlawed_ = count < 0 || count % SW_RULER_STOP_SIZE != 0 || count > SW_RULER_STOP_SIZE * kMaxRulerStops;
             if (count < 0 || count % SW_RULER_STOP_SIZE != 0)
                 Flaw(codeAt_, 1, [&] {
                     return RecordHere() + " is broken: its length of " + std::to_string(count) +
@@ -701,7 +697,8 @@ void Scanner::Operands() {
         } else {
             const uint8_t kind = operands_[SW_RULER_STOP_KIND];
             const int16_t position = static_cast<int16_t>(Word(SW_RULER_STOP_POSITION));
-            if (kind > 2 || position < 0)
+            // One broken ruler is one flaw, however many stops it breaks.
+            if ((kind > 2 || position < 0) && !rulerFlawed_ && (rulerFlawed_ = true))
                 Flaw(pos_ - 2, 1, [&] {
                     return RecordHere() + " has a tab stop of kind " + std::to_string(kind) + " at " +
                            std::to_string(position) + " twips (kinds are 0 to 2, positions 0 or more)";
@@ -814,11 +811,15 @@ void Scanner::TextEnded() {
 }
 
 void Scanner::EndsEarly(uint64_t size, const std::string &where) {
+    if (mode_ == Mode::kBody || mode_ == Mode::kText)
+        TakeLine(); // the line the end cut
     const bool inLong = longRecordAt_ == codeAt_ &&
                         (mode_ == Mode::kText || mode_ == Mode::kSkipRecord || mode_ == Mode::kTextLength);
     const bool strong = inLong ? strongBeforeLong_ : StrongEvidence();
     const bool evidence = inLong ? evidenceBeforeLong_ : Evidence();
-    if (BodyForeign() || !LinesOfWords()) {
+    // A printer font or a header that holds shows a document by itself;
+    // shown by its text alone, its lines must be lines of words.
+    if (BodyForeign() || (!goodDefinition_ && !LinesOfWords())) {
         Foreign();
     } else if (strong || (markerAt_ == SW_FILE_HEADER_SIZE && evidence)) {
         Decide(Verdict::kDamaged, size,
