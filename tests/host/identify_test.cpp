@@ -9,6 +9,8 @@
 #include <swhost/identify.h>
 
 #include <algorithm>
+#include <atomic>
+#include <swhost/host_file.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -216,6 +218,11 @@ TEST(Identify, ReadsAHostFileOnceAndLeavesItAtItsStart) {
     EXPECT_EQ(swhost::IdentifyPath(dir.Write("doc.sw", std::string(file.bytes().begin(), file.bytes().end()))).verdict,
               Verdict::kDocument);
     EXPECT_THROW(swhost::IdentifyPath(dir.path() + "/missing.sw"), swhost::HostFileError);
+    // A reading stopped (by an interrupt) is no verdict, not a cut-off document.
+    const std::atomic<bool> stopped{true};
+    std::unique_ptr<swhost::PosixHostFile> opened = swhost::PosixHostFile::Open(dir.path() + "/doc.sw");
+    opened->StopWhen(&stopped);
+    EXPECT_THROW(swhost::Identify(opened->get()), swhost::HostFileError);
     EXPECT_STREQ(swhost::VerdictName(Verdict::kDamaged), "damaged");
     EXPECT_STREQ(swhost::VerdictName(Verdict::kNotDocument), "not-document");
 }

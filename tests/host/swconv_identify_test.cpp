@@ -7,9 +7,12 @@
 
 #include <document_builder.h>
 #include <gtest/gtest.h>
+#include <swhost/identify.h>
 #include <swhost/writers.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace {
@@ -59,11 +62,13 @@ TEST_F(MixedFolder, IdentifiesEachInputOnALine) {
         got.push_back(line);
     ASSERT_EQ(got.size(), 6u) << result.out;
     EXPECT_EQ(got[0], memo_ + ": document");
-    EXPECT_EQ(got[1], cut_ + ": damaged document: ends without the end-of-document code: cut off after 700 bytes?");
+    EXPECT_EQ(got[1], cut_ + ": damaged document: cut off after 700 bytes: its end is missing (an incomplete copy?)");
     EXPECT_EQ(got[2].rfind(text_ + ": not a document: ", 0), 0u) << got[2];
     EXPECT_EQ(got[3].rfind(png_ + ": not a document: ", 0), 0u) << got[3];
     EXPECT_EQ(got[4].rfind(program_ + ": not a document: ", 0), 0u) << got[4];
     EXPECT_EQ(got[5], empty_ + ": not a document: empty file");
+    if (swhost::NamesFileTypes()) // by libmagic
+        EXPECT_EQ(got[4].rfind(program_ + ": not a document: ELF ", 0), 0u) << got[4];
 
     const struct {
         std::vector<std::string> args;
@@ -97,8 +102,8 @@ TEST_F(MixedFolder, IdentifiesInJsonLinesWithTheByteOffsets) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(Lines(result.out), 3u);
     EXPECT_NE(result.out.find("{\"input\":" + ("\"" + cut_ + "\"") + ",\"size\":700,\"verdict\":\"damaged\","
-                              "\"reasons\":[{\"offset\":700,\"reason\":\"ends without the end-of-document code: "
-                              "cut off after 700 bytes?\"}]}\n"),
+                              "\"reasons\":[{\"offset\":700,\"reason\":\"cut off after 700 bytes: its end is missing "
+                              "(an incomplete copy?)\"}]}\n"),
               std::string::npos)
         << result.out;
     // Each line is JSON as a JSON reader takes it.
@@ -132,8 +137,8 @@ TEST_F(MixedFolder, RefusesWhatIsNoDocumentUnlessAnyFile) {
 TEST_F(MixedFolder, ConvertsADamagedDocumentWithAWarning) {
     swtest::ProcessResult result = Swconv({cut_});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "swconv: " + cut_ + ": damaged document: ends without the end-of-document code: "
-                          "cut off after 700 bytes?\n");
+    EXPECT_EQ(result.err, "swconv: " + cut_ + ": damaged document: cut off after 700 bytes: its end is missing "
+                          "(an incomplete copy?)\n");
     EXPECT_EQ(result.out.rfind("Harbour Street\nPage {page}\nLine 0 of the memo", 0), 0u) << result.out;
     // json carries the verdict with its reasons.
     swtest::ProcessResult json = Swconv({"-t", "json", cut_});
@@ -215,7 +220,7 @@ TEST_F(MixedFolder, ABatchConvertsOnlyTheDocumentsAndReportsTheRest) {
               std::string::npos)
         << lines;
     EXPECT_NE(lines.find("\"status\":\"ok\",\"verdict\":\"damaged\",\"reason\":\"\",\"warnings\":[\"damaged document: "
-                         "ends without the end-of-document code: cut off after 700 bytes?\"]"),
+                         "cut off after 700 bytes: its end is missing (an incomplete copy?)\"]"),
               std::string::npos)
         << lines;
     EXPECT_NE(lines.find("\"status\":\"ok\",\"verdict\":\"document\",\"reason\":\"\",\"warnings\":[]"),
@@ -223,6 +228,53 @@ TEST_F(MixedFolder, ABatchConvertsOnlyTheDocumentsAndReportsTheRest) {
 
     swtest::ProcessResult anyFile = Swconv({"-r", "-O", dir_.path() + "/all", "-q", "--any-file", dir_.path() + "/in"});
     EXPECT_EQ(anyFile.exitStatus, 0) << anyFile.err;
+}
+
+// For scripts run with set -e: non-documents told and counted, and the
+// status that of the rest.
+TEST_F(MixedFolder, CountsNonDocumentsWithoutFailingWhenAsked) {
+    const std::string out = dir_.path() + "/out";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string told; // on standard error
+    } cases[] = {
+        {{"-O", out, "--non-documents-ok", memo_, text_, empty_}, 0, "1 converted, 0 failed, 0 skipped, 2 not documents"},
+        {{"-O", out + "2", memo_, text_}, 1, "1 converted, 0 failed, 0 skipped, 1 not documents"},
+        {{"--non-documents-ok", memo_, empty_}, 0, empty_ + ": not a document: empty file"},
+        {{"--identify", "--non-documents-ok", memo_, empty_}, 0, ""},
+        {{"--identify", "--non-documents-ok", memo_, cut_}, 1, ""}, // damaged is still told by the status
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        swtest::ProcessResult result = Swconv(c.args);
+        EXPECT_EQ(result.exitStatus, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+    }
+}
+
+// With -r, a folder that cannot be read is told as that (root reads any
+// folder: run as nobody, as the batch tests do).
+TEST_F(MixedFolder, IdentifyTellsAFolderItCannotRead) {
+    const std::string hidden = dir_.path() + "/in/hidden";
+    std::filesystem::create_directories(hidden);
+    ASSERT_EQ(chmod(hidden.c_str(), 0), 0);
+    std::vector<std::string> command = {SWTEST_SWCONV, "--identify", "-r", hidden};
+    if (geteuid() == 0) {
+        if (swtest::FindProgram("setpriv").empty())
+            GTEST_SKIP() << "running as root without setpriv (util-linux): no folder is unreadable";
+        const std::string copy = dir_.Write("bin/swconv", ReadFile(SWTEST_SWCONV));
+        ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+        chmod((dir_.path() + "/bin").c_str(), 0755);
+        chmod(dir_.path().c_str(), 0755);
+        chmod((dir_.path() + "/in").c_str(), 0755);
+        command = {swtest::FindProgram("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups", copy,
+                   "--identify", "-r", hidden};
+    }
+    swtest::ProcessResult result = swtest::RunProcess(command);
+    chmod(hidden.c_str(), 0755);
+    EXPECT_EQ(result.exitStatus, 5) << result.err;
+    EXPECT_EQ(result.err, "swconv: " + hidden + ": cannot read folder " + hidden + ": Permission denied\n");
 }
 
 TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
@@ -251,6 +303,10 @@ TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
         {{"--title", "Memo", "-t", "trace"}, "--title is for the outputs that carry one"},
         {{"--identify", "--keep-lines"}, "--keep-lines does nothing with --identify"},
         {{"--identify", "--title", "Memo"}, "--title does nothing with --identify"},
+        {{"--identify", "-t", "html"}, "-t does nothing with --identify"},
+        {{"--identify", "--break-every", "2"}, "--break-every does nothing with --identify"},
+        {{"--identify", "--library", "other.so"}, "--library does nothing with --identify"},
+        {{"--non-documents-ok", "--any-file"}, "--non-documents-ok does nothing with --any-file"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;

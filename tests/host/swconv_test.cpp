@@ -212,36 +212,45 @@ TEST_F(Swconv, ReadsStandardInputAndWritesAnOutputFileOnlyWhenComplete) {
 
 // A pipe that stays open and silent must not keep an interrupt waiting:
 // swconv stops while the pipe is still open and leaves no temporary file.
+// Converting or identifying: an interrupt is no verdict, and nothing is
+// told of the input but that.
 TEST_F(Swconv, StopsOnAnInterruptWhileStandardInputStaysOpen) {
-    swtest::TempDir out;
-    const std::string fifo = out.path() + "/input";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // a writer that sends nothing
-    ASSERT_GE(writer, 0);
-    // Should swconv wait for the end anyway, the pipe ends after a while:
-    // the test then fails instead of hanging.
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false, closedFirst = false;
-    std::thread closer([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        closedFirst = !ended.wait_for(hold, std::chrono::seconds(20), [&] { return done; });
-        close(writer);
-    });
-    swtest::RunOptions options;
-    options.standardInput = fifo;
-    options.interruptAfterMs = 300;
-    swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-o", out.path() + "/out.txt"}, options);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        done = true;
+    for (const bool identify : {false, true}) {
+        SCOPED_TRACE(identify ? "--identify" : "converting");
+        swtest::TempDir out;
+        const std::string fifo = out.path() + "/input";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // a writer that sends nothing
+        ASSERT_GE(writer, 0);
+        // Should swconv wait for the end anyway, the pipe ends after a while:
+        // the test then fails instead of hanging.
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false, closedFirst = false;
+        std::thread closer([&] {
+            std::unique_lock<std::mutex> hold(lock);
+            closedFirst = !ended.wait_for(hold, std::chrono::seconds(20), [&] { return done; });
+            close(writer);
+        });
+        swtest::RunOptions options;
+        options.standardInput = fifo;
+        options.interruptAfterMs = 300;
+        swtest::ProcessResult result = swtest::RunProcess(
+            identify ? std::vector<std::string>{SWTEST_SWCONV, "--identify"}
+                     : std::vector<std::string>{SWTEST_SWCONV, "-o", out.path() + "/out.txt"},
+            options);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+        }
+        ended.notify_one();
+        closer.join();
+        EXPECT_FALSE(closedFirst) << "swconv waited for the end of its standard input";
+        EXPECT_EQ(result.exitStatus, 130) << result.Describe() << result.err;
+        EXPECT_EQ(result.err, "swconv: standard input: interrupted\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"input"});
     }
-    ended.notify_one();
-    closer.join();
-    EXPECT_FALSE(closedFirst) << "swconv waited for the end of its standard input";
-    EXPECT_EQ(result.exitStatus, 130) << result.Describe() << result.err;
-    EXPECT_EQ(result.err, "swconv: standard input: interrupted\n");
-    EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"input"});
 }
 
 TEST_F(Swconv, ListsItsFormatsAndEncodings) {

@@ -196,7 +196,7 @@ int IdentifyAll(const swconv::CommandLine &line) {
             return Fail(swconv::kExitInterrupted, "interrupted");
 #ifndef _WIN32
         if (i < unreadFolders.size() && !unreadFolders[i].empty()) {
-            swconv::Tell(swconv::Diagnostic(unreadFolders[i]));
+            swconv::Tell(swconv::Diagnostic(name, unreadFolders[i]));
             unreadable = true;
             continue;
         }

@@ -1001,11 +1001,22 @@ Identification Identify(HostFile *file) {
         scanner.Feed(block.get(), delivered);
         size += delivered;
     }
+    const uint64_t read = size;
     uint32_t end = 0;
     if (scanner.done() && file->seek(file, 2, 0) == 0 && file->tell(file, &end) == 0)
         size = std::max<uint64_t>(size, end);
+    Identification identification = scanner.Finish(size);
+    // libmagic looks at the first block whole, however soon the verdict came.
+    if (identification.verdict == Verdict::kNotDocument && firstSize == read && firstSize < kBlock &&
+        file->seek(file, 0, static_cast<uint32_t>(firstSize)) == 0) {
+        uint32_t delivered = 0;
+        while (firstSize < kBlock &&
+               file->read(file, first.get() + firstSize, static_cast<uint32_t>(kBlock - firstSize), &delivered) == 0 &&
+               delivered > 0)
+            firstSize += std::min<size_t>(delivered, kBlock - firstSize);
+    }
     file->seek(file, 0, 0);
-    return Named(scanner.Finish(size), first.get(), firstSize);
+    return Named(std::move(identification), first.get(), firstSize);
 }
 
 namespace {
