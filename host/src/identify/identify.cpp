@@ -184,6 +184,7 @@ private:
     // document damaged, and weight against the file being one.
     template <typename Describe> void Flaw(uint64_t offset, uint64_t weight, Describe describe);
     void AddWeight(uint64_t weight);
+    void CheckHopeless(); // every kHopelessBody bytes of body
     void LineEnded();
     void TakeLine(); // the line's text, for the evidence of lines of words
     uint64_t ForeignWeight() const {
@@ -262,6 +263,7 @@ private:
     // are text; the weight of what documents do not hold among them.
     uint64_t bodyBytes_ = 0, textBytes_ = 0, asciiBytes_ = 0, spaces_ = 0, symbols_ = 0;
     uint64_t foreign_ = 0, firstForeignAt_ = 0;
+    uint64_t nextCheck_ = kHopelessBody; // body bytes at the next CheckHopeless
     uint64_t lineEnds_ = 0, lineBytes_ = 0, textLines_ = 0, wordLines_ = 0;
     // The counts at the start of the line being read.
     uint64_t lineStartText_ = 0, lineStartAscii_ = 0, lineStartSpaces_ = 0;
@@ -317,6 +319,17 @@ void Scanner::AddWeight(uint64_t weight) {
         Decide(Verdict::kNotDocument, firstForeignAt_, ForeignReason());
 }
 
+void Scanner::CheckHopeless() {
+    nextCheck_ = bodyBytes_ + kHopelessBody;
+    if (bodyBytes_ < kHopelessBody || decided_)
+        return;
+    // Text with a space in fewer than a quarter of the bytes words have them.
+    if (!goodDefinition_ && spaces_ * kSpaceShare * 4 < textBytes_)
+        Decide(Verdict::kNotDocument, result_.bodyOffset, ForeignReason());
+    else
+        AddWeight(0);
+}
+
 template <typename Describe> void Scanner::Flaw(uint64_t offset, uint64_t weight, Describe describe) {
     if (result_.findings.size() < kMaxFindings)
         result_.findings.push_back({offset, describe()});
@@ -360,6 +373,10 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
     const uint8_t *p = data;
     const uint8_t *const end = data + size;
     while (p < end && !decided_) {
+        if (bodyBytes_ >= nextCheck_) {
+            CheckHopeless();
+            continue;
+        }
         if (mode_ == Mode::kBody) {
             // The run of plain text: printable bytes and the code pages' letters.
             const uint8_t *run = p;
@@ -568,8 +585,6 @@ void Scanner::Character(uint8_t byte) {
         Flaw(pos_, kMarkWeight, [&] { return "a stray control character " + Hex(byte) + At(pos_); });
     } else if (IsControl(byte)) {
         ++symbols_;
-        if (bodyBytes_ >= kHopelessBody && symbols_ > textBytes_ / kSymbolShare)
-            AddWeight(0);
     } else {
         spaces_ += byte == SW_SPACE_BYTE;
         asciiBytes_ += byte < 0x80;
