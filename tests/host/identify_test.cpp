@@ -158,8 +158,9 @@ TEST(Identify, TellsEachRuleWithItsReasonAndByte) {
         const swhost::IdentifyFinding &decided =
             id.findings.size() > 1 && id.verdict == Verdict::kNotDocument ? id.findings[1] : id.findings.front();
         EXPECT_EQ(decided.reason.rfind(c.reason, 0), 0u) << decided.reason;
-        if (c.offset != 0)
+        if (c.offset != 0) {
             EXPECT_EQ(decided.offset, c.offset) << decided.reason;
+        }
         EXPECT_EQ(id.Describe(),
                   (c.verdict == Verdict::kDamaged ? "damaged document: " : "not a document: ") + id.findings.front().reason);
     }
@@ -384,8 +385,9 @@ TEST(IdentifyMeasured, DocumentsWithFlawsAreNeverRefused) {
             const swhost::Identification id = Of(ReadBytes(entry.path().string()));
             ++counts[id.verdict];
             EXPECT_NE(id.verdict, Verdict::kNotDocument) << kind << "/" << entry.path().filename() << ": " << id.Describe();
-            if (std::string(kind) == "none")
+            if (std::string(kind) == "none") {
                 EXPECT_EQ(id.verdict, Verdict::kDocument) << entry.path().filename() << ": " << id.Describe();
+            }
         }
     }
     std::cout << "identification: documents with flaws: " << counts[Verdict::kDocument] << " documents, "

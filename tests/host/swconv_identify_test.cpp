@@ -67,8 +67,9 @@ TEST_F(MixedFolder, IdentifiesEachInputOnALine) {
     EXPECT_EQ(got[3].rfind(png_ + ": not a document: ", 0), 0u) << got[3];
     EXPECT_EQ(got[4].rfind(program_ + ": not a document: ", 0), 0u) << got[4];
     EXPECT_EQ(got[5], empty_ + ": not a document: empty file");
-    if (swhost::NamesFileTypes()) // by libmagic
+    if (swhost::NamesFileTypes()) { // by libmagic
         EXPECT_EQ(got[4].rfind(program_ + ": not a document: ELF ", 0), 0u) << got[4];
+    }
 
     const struct {
         std::vector<std::string> args;
