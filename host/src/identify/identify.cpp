@@ -184,7 +184,7 @@ private:
     // document damaged, and weight against the file being one.
     template <typename Describe> void Flaw(uint64_t offset, uint64_t weight, Describe describe);
     void AddWeight(uint64_t weight);
-    void CheckHopeless(); // every kHopelessBody bytes of body
+    void CheckHopeless();
     void LineEnded();
     void TakeLine(); // the line's text, for the evidence of lines of words
     uint64_t ForeignWeight() const {
@@ -263,7 +263,6 @@ private:
     // are text; the weight of what documents do not hold among them.
     uint64_t bodyBytes_ = 0, textBytes_ = 0, asciiBytes_ = 0, spaces_ = 0, symbols_ = 0;
     uint64_t foreign_ = 0, firstForeignAt_ = 0;
-    uint64_t nextCheck_ = kHopelessBody; // body bytes at the next CheckHopeless
     uint64_t lineEnds_ = 0, lineBytes_ = 0, textLines_ = 0, wordLines_ = 0;
     // The counts at the start of the line being read.
     uint64_t lineStartText_ = 0, lineStartAscii_ = 0, lineStartSpaces_ = 0;
@@ -315,19 +314,20 @@ void Scanner::AddWeight(uint64_t weight) {
     if (foreign_ == 0)
         firstForeignAt_ = pos_;
     foreign_ += weight;
-    if (bodyBytes_ >= kHopelessBody && ForeignWeight() * kHopelessShare > bodyBytes_ && !decided_)
-        Decide(Verdict::kNotDocument, firstForeignAt_, ForeignReason());
+    CheckHopeless();
 }
 
+// Looked at on bytes of their own (a flaw, a line end, every 64th symbol),
+// never where a block of the file happens to end, so that the verdict does
+// not depend on how the file is read.
 void Scanner::CheckHopeless() {
-    nextCheck_ = bodyBytes_ + kHopelessBody;
     if (bodyBytes_ < kHopelessBody || decided_)
         return;
+    if (ForeignWeight() * kHopelessShare > bodyBytes_)
+        Decide(Verdict::kNotDocument, firstForeignAt_, ForeignReason());
     // Text with a space in fewer than a quarter of the bytes words have them.
-    if (!goodDefinition_ && spaces_ * kSpaceShare * 4 < textBytes_)
+    else if (!goodDefinition_ && spaces_ * kSpaceShare * 4 < textBytes_)
         Decide(Verdict::kNotDocument, result_.bodyOffset, ForeignReason());
-    else
-        AddWeight(0);
 }
 
 template <typename Describe> void Scanner::Flaw(uint64_t offset, uint64_t weight, Describe describe) {
@@ -365,6 +365,7 @@ void Scanner::TakeLine() {
 void Scanner::LineEnded() {
     ++lineEnds_;
     TakeLine();
+    CheckHopeless();
     lineBytes_ = 0;
     longLine_ = false;
 }
@@ -373,10 +374,6 @@ void Scanner::Feed(const uint8_t *data, size_t size) {
     const uint8_t *p = data;
     const uint8_t *const end = data + size;
     while (p < end && !decided_) {
-        if (bodyBytes_ >= nextCheck_) {
-            CheckHopeless();
-            continue;
-        }
         if (mode_ == Mode::kBody) {
             // The run of plain text: printable bytes and the code pages' letters.
             const uint8_t *run = p;
@@ -584,7 +581,8 @@ void Scanner::Character(uint8_t byte) {
     if (IsTextMark(byte)) {
         Flaw(pos_, kMarkWeight, [&] { return "a stray control character " + Hex(byte) + At(pos_); });
     } else if (IsControl(byte)) {
-        ++symbols_;
+        if ((++symbols_ & 63) == 0)
+            CheckHopeless();
     } else {
         spaces_ += byte == SW_SPACE_BYTE;
         asciiBytes_ += byte < 0x80;
