@@ -177,6 +177,11 @@ TEST(Identify, JudgesWhatDocumentsHoldAndNeverContradictsItself) {
     Memo(outline);
     for (int n = 0; n < 12; ++n)
         outline.LineRecord(7, 20).Text("Chapter " + std::to_string(n) + " of the stock book").LineEnd();
+    // A short letter with a printer escape or a form feed in every other
+    // line: more flaws than its length allows, but read to its end.
+    swdoc::DocumentBuilder escapes;
+    for (int n = 0; n < 10; ++n)
+        escapes.Text(std::string(n % 2 ? "\x1B\x0C" : "") + "The order left our works on the ninth").LineEnd();
     const struct {
         const char *what;
         std::vector<uint8_t> bytes;
@@ -188,6 +193,8 @@ TEST(Identify, JudgesWhatDocumentsHoldAndNeverContradictsItself) {
         {"line records of kind 7, level 20", outline.End().Build(), Verdict::kDamaged,
          "a line's settings at byte " + std::to_string(Memo(*std::make_unique<swdoc::DocumentBuilder>()).Offset()) +
              " are out of range: kind 7, level 20"},
+        {"lines of words with printer escapes, to the end code", escapes.End().Build(), Verdict::kDamaged,
+         "a stray control character 0x1B"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -845,7 +845,11 @@ void Scanner::EndsEarly(uint64_t size, const std::string &where) {
 
 void Scanner::AfterEnd(uint64_t size) {
     const uint64_t after = size - endAt_ - 1;
-    if (BodyForeign()) {
+    // A body read to its end code whose text is lines of words, ended as a
+    // document ends its lines, is a document however many flaws it holds:
+    // they make it damaged. (Plain text ends its lines with marks instead.)
+    const bool wordsToTheEnd = Wordy() && LinesOfWords() && wordLines_ >= kEvidenceWordLines;
+    if (BodyForeign() && !wordsToTheEnd) {
         Foreign();
     } else if (after > kMaxTrailer) {
         // A document carved from a disk keeps the disk's slack after its end.
