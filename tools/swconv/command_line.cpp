@@ -422,7 +422,7 @@ std::string HelpText() {
     "  2    wrong command line\n"
     "  3    the filter did not end a document: it kept returning from reads\n"
     "       without reaching the end (stopped after 10 million and four for\n"
-    "       each byte of the document)\n"
+    "       each byte of the document), or read the same bytes again and again\n"
     "  4    the filter refused a document\n"
     "  5    an input cannot be read, or it changed while it was read\n"
     "  6    the filter library cannot be loaded\n"
