@@ -276,10 +276,13 @@ TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
         std::string name;
         const char *read; // the input's base name as a JSON reader gets it, in ASCII
     } cases[] = {
-        {"\xC0\x80", R"(\ufffd\ufffd)"},                     // an overlong form
-        {"\xED\xA0\x80", R"(\ufffd\ufffd\ufffd)"},           // a surrogate
-        {"\xF4\x90\x80\x80", R"(\ufffd\ufffd\ufffd\ufffd)"}, // above U+10FFFF
-        {"\xE2\x82", R"(\ufffd\ufffd)"},                     // cut short
+        // A byte that is no UTF-8 is the lone surrogate U+DC00 + byte, so that
+        // no two names meet and os.fsencode gives the bytes back.
+        {"\xC0\x80", R"(\udcc0\udc80)"},                             // an overlong form
+        {"\xED\xA0\x80", R"(\udced\udca0\udc80)"},                   // a surrogate
+        {"\xF4\x90\x80\x80", R"(\udcf4\udc90\udc80\udc80)"},         // above U+10FFFF
+        {"\xE2\x82", R"(\udce2\udc82)"},                             // cut short
+        {"\xE2\x83", R"(\udce2\udc83)"},                             // another, which stays apart
         {"ok\xC3\xA9", R"(ok\u00e9)"},
         {"tab\tq\"\x01", R"(tab\tq\"\u0001)"},
     };
@@ -292,9 +295,11 @@ TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
     swtest::ProcessResult result = Swconv(args);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::optional<swtest::ProcessResult> python = swtest::RunPython(
-        "import json, sys\n"
+        "import json, os, sys\n"
         "for line in open(sys.argv[1], 'rb'):\n"
-        "    print(json.dumps(json.loads(line.decode('utf-8'))['input']))\n",
+        "    name = json.loads(line.decode('utf-8'))['input']\n"
+        "    assert os.path.exists(os.fsencode(name)), name\n"
+        "    print(json.dumps(name))\n",
         ReadFile(dir.path() + "/report.jsonl"));
     if (!python)
         GTEST_SKIP() << "python3 is not installed: the report is not read back";

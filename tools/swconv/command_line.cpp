@@ -138,6 +138,7 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             return false;
         }
         line->format = *format;
+        line->formatGiven = true;
     } else if (name == "encoding") {
         std::optional<swhost::Encoding> encoding = swhost::ParseEncoding(value);
         if (!encoding) {
@@ -265,7 +266,9 @@ bool CheckIdentify(const CommandLine &line, std::string *error) {
         {"--expand-tabs", line.outputOptions.expandTabs}, {"--revisit", line.drive.revisit},
         {"-e", line.encodingGiven},         {"--jobs", line.jobs != 0},
         {"--keep-lines", line.outputOptions.keepLines}, {"--pandoc-api", line.pandocApiGiven},
-        {"--title", !line.outputOptions.title.empty()},
+        {"--title", !line.outputOptions.title.empty()}, {"-t", line.formatGiven},
+        {"--break-every", line.drive.breakEvery != 0}, {"--break-value", line.breakValueGiven},
+        {"--library", !line.library.empty()},
     });
     if (idle != nullptr) {
         *error = std::string(idle) + " does nothing with --identify, which converts nothing";
@@ -366,7 +369,8 @@ std::string HelpText() {
     "\n"
     "Output:\n" +
     Filled("  -t, --to FORMAT         ", FormatNames() + " (text by default); see --list-output-formats") +
-    "  -o, --output FILE       write to FILE (replaced only once complete)\n" +
+    "  -o, --output FILE       write to FILE (replaced only once complete); - or\n"
+    "                          /dev/stdout is standard output as it is\n" +
     EncodingOptionLines() +
     "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n" +
     Filled("      --keep-lines        ", "keep every line break of the document instead of joining the lines of a "
@@ -387,7 +391,8 @@ std::string HelpText() {
     "      --force             replace outputs that exist\n"
     "      --skip-existing     leave inputs whose output exists (to resume a run)\n"
     "      --report FILE       one JSON line per document: input, output, bytes,\n"
-    "                          status, verdict, reason, warnings, time\n"
+    "                          status, verdict, reason, warnings, time (- for\n"
+    "                          standard output)\n"
     "  -q, --quiet             no progress bar and no summary\n"
     "\n"
     "What the inputs are (docs/identify.md):\n"
@@ -428,6 +433,9 @@ std::string HelpText() {
     "  6    the filter library cannot be loaded\n"
     "  7    an output cannot be written\n"
     "  8    an input is not a document (see --identify, --any-file)\n"
+    "  9    an output would have been an input itself (by any name): refused,\n"
+    "       whatever --force says\n"
+    "  10   memory ran out\n"
     "  130  interrupted; no half-written output is left\n"
     "\n"
     "The manual: docs/swconv.md\n"

@@ -19,6 +19,7 @@
 #endif
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -159,6 +161,24 @@ bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *lis
 #endif
 }
 
+#ifndef _WIN32
+// No output may be an input, which writing it would destroy: `swconv -o
+// a.sw a.sw`, `swconv a.sw >> a.sw`, `--report a.sw`.
+int RefuseOutputAmongInputs(const std::vector<std::string> &inputs, const std::string &outputName,
+                            const std::optional<swhost::FileIdentity> &output) {
+    if (!output)
+        return swconv::kExitOk;
+    for (const std::string &name : inputs) {
+        const std::optional<swhost::FileIdentity> input =
+            name == "-" ? swhost::RegularFileOn(STDIN_FILENO) : swhost::RegularFileAt(name);
+        if (input == output)
+            return Fail(swconv::kExitOutputIsInput, swconv::ShownInput(name) + ": is the output too (" + outputName +
+                                                        "): refused, since writing the output would destroy it");
+    }
+    return swconv::kExitOk;
+}
+#endif
+
 // --identify: one line per input on standard output.
 int IdentifyAll(const swconv::CommandLine &line) {
     std::vector<std::string> inputs;
@@ -175,18 +195,28 @@ int IdentifyAll(const swconv::CommandLine &line) {
     } catch (const swhost::HostFileError &failure) {
         return Fail(swconv::kExitInput, failure.what());
     }
-    for (const swhost::BatchItem &item : planner.items())
+    bool unreadable = false;
+    for (const swhost::BatchItem &item : planner.items()) {
+        if (!item.error.empty()) { // a folder under -r that cannot be read
+            swconv::Tell(swconv::Diagnostic(item.error));
+            unreadable = true;
+            continue;
+        }
         inputs.push_back(item.input);
+    }
 #else
+    bool unreadable = false;
     inputs = line.inputs;
 #endif
     std::vector<std::string> listed;
     if (!ListedInputs(line, &listed, &status))
         return status;
-    inputs.insert(inputs.end(), listed.begin(), listed.end());
-    if (inputs.empty())
-        inputs.push_back("-");
-    bool anyFound = false, unreadable = false;
+    // Every listed name is a path: a listed "-" is the file of that name.
+    for (const std::string &path : listed)
+        inputs.push_back(path == "-" ? "./-" : path);
+    if (line.inputs.empty() && line.filesFrom.empty())
+        inputs.push_back("-"); // nothing named: standard input
+    bool anyFound = false;
     for (const std::string &name : inputs) {
         if (gInterrupted.load())
             return swconv::kExitInterrupted;
@@ -200,15 +230,20 @@ int IdentifyAll(const swconv::CommandLine &line) {
             swhost::OpenedInput input = swhost::OpenInput(name, &gInterrupted);
             identification = swhost::IdentifyInput(input);
         } catch (const swhost::HostFileError &failure) {
+            if (gInterrupted.load())
+                return Fail(swconv::kExitInterrupted, "interrupted");
             swconv::Tell(swconv::Diagnostic(failure.what()));
             unreadable = true;
             continue;
         }
+        // A reading cut short by an interrupt would look cut off: no verdict.
+        if (gInterrupted.load())
+            return Fail(swconv::kExitInterrupted, "interrupted");
         anyFound |= !identification.intact();
         if (line.json) {
             std::cout << swhost::IdentificationJson(name, identification) << '\n';
         } else {
-            std::cout << swconv::ShownInput(name) << ": " << identification.Describe() << '\n';
+            std::cout << swhost::PrintableText(swconv::ShownInput(name)) << ": " << identification.Describe() << '\n';
         }
     }
     if (!std::cout.flush())
@@ -224,6 +259,12 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         inputs.push_back("-");
     const bool toStandardOutput = line.output.empty() || line.output == "-";
     const std::string outputName = toStandardOutput ? "standard output" : line.output;
+#ifndef _WIN32
+    if (int refused = RefuseOutputAmongInputs(inputs, outputName,
+                                              toStandardOutput ? swhost::RegularFileOn(STDOUT_FILENO)
+                                                               : swhost::RegularFileAt(line.output)))
+        return refused;
+#endif
 #ifdef _WIN32
     if (!toStandardOutput)
         return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
@@ -361,12 +402,33 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
             bar.Print(swconv::Diagnostic(ItemName(item), warning));
     };
     const std::vector<swhost::BatchItem> &items = planner.items();
+    const bool reportToStandardOutput = line.report == "-";
+    if (!line.report.empty()) {
+        std::vector<std::string> inputs;
+        for (const swhost::BatchItem &item : items)
+            if (item.error.empty())
+                inputs.push_back(ItemName(item));
+        const std::string reportName = reportToStandardOutput ? "standard output" : line.report;
+        if (int refused = RefuseOutputAmongInputs(inputs, "--report " + reportName,
+                                                  reportToStandardOutput ? swhost::RegularFileOn(STDOUT_FILENO)
+                                                                         : swhost::RegularFileAt(line.report)))
+            return refused;
+    }
     swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
     bar.Finish();
 
     if (summary.failed > 0 || summary.notDocuments > 0 || folderOperands > 0)
         status = swconv::kExitSomeFailed;
-    if (!line.report.empty()) {
+    if (std::any_of(summary.outcomes.begin(), summary.outcomes.end(),
+                    [](const swhost::ItemOutcome &outcome) { return outcome.outputIsInput; }))
+        status = swconv::kExitOutputIsInput;
+    if (reportToStandardOutput) {
+        swhost::WriteReport(std::cout, *folder, items, summary);
+        if (!std::cout.flush()) {
+            swconv::Tell(swconv::Diagnostic(WriteFailure("standard output", errno)));
+            status = swconv::kExitOutput;
+        }
+    } else if (!line.report.empty()) {
         try {
             std::unique_ptr<swhost::PendingOutput> report = swhost::CreateOutputFile(line.report);
             swhost::WriteReport(report->stream(), *folder, items, summary);
@@ -447,6 +509,8 @@ int main(int argc, char **argv) {
     std::ios::sync_with_stdio(false);
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return Fail(swconv::kExitNoMemory, "out of memory");
     } catch (const std::exception &failure) {
         return Fail(swconv::kExitOutput, failure.what());
     }

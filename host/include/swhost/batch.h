@@ -94,6 +94,9 @@ struct ItemOutcome {
     // Failed because an output of that name exists (neither overwrite nor
     // skipExisting was asked for); a tool may say how to ask.
     bool outputExists = false;
+    // Failed because its output would be the input itself (the same file,
+    // by whatever name), which is never replaced, overwrite or not.
+    bool outputIsInput = false;
     uint64_t bytes = 0; // of the input
     double seconds = 0;
 };
