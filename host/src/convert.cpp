@@ -206,6 +206,9 @@ ConversionOutcome ConvertDocument(const FilterLibrary &filter, const InputSource
     } catch (const HostFileError &failure) {
         ConversionOutcome outcome;
         outcome.facts.name = source.name;
+        // A wait for the input (a FIFO's writer) that an interrupt ended.
+        if (Raised(request.drive.cancel))
+            return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
         return Fail(outcome, ConversionStatus::kUnreadable, failure.what());
     }
     return ConvertDocument(filter, input, request, open);
