@@ -180,6 +180,37 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
 
 // A "-" in a list names the file "-", never standard input; with --null
 // the list's names end at NUL bytes and may hold newlines.
+// An output and the folder of another never share a name, whichever input
+// comes first: the output is numbered, the folder keeps the input's name.
+TEST(SwconvBatch, GivesAnOutputNoNameThatAnotherNeedsAsAFolder) {
+    const struct {
+        std::vector<std::string> inputs; // under in/, listed in this order
+        std::vector<std::string> outputs;
+    } cases[] = {
+        {{"x.sw", "x.txt/y.sw"}, {"x-2.txt", "x.txt/y.txt"}},
+        {{"x.txt/y.sw", "x.sw"}, {"x-2.txt", "x.txt/y.txt"}},
+        {{"x.sw", "x.doc", "x.txt/a/b.sw"}, {"x-2.txt", "x-3.txt", "x.txt/a/b.txt"}},
+        {{"a/x.sw", "a/x.txt/y.txt/z.sw", "a/x.txt/y.sw"}, {"a/x-2.txt", "a/x.txt/y-2.txt", "a/x.txt/y.txt/z.txt"}},
+    };
+    for (const auto &c : cases) {
+        swtest::TempDir dir;
+        std::string list;
+        for (const std::string &input : c.inputs) {
+            dir.Write("in/" + input, Document(1));
+            list += dir.path() + "/in/" + input + "\n";
+        }
+        swtest::ProcessResult run =
+            Swconv({"-q", "-O", dir.path() + "/out", "--files-from", dir.Write("list", list)});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        std::vector<std::string> expected;
+        const std::string base = dir.path().substr(1) + "/in/"; // listed paths keep their folders
+        for (const std::string &output : c.outputs)
+            expected.push_back(base + output);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(Tree(dir.path() + "/out")), expected) << c.inputs[0];
+    }
+}
+
 TEST(SwconvBatch, TakesEveryListedNameAsAPath) {
     swtest::TempDir dir;
     dir.Write("in/-", Document(1));

@@ -144,3 +144,42 @@ TEST(SwconvOutputs, WarnsWhenAnInputConvertsToNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Under limits that the system sets (ulimit -v, ulimit -u, a cgroup's pids
+// limit), swconv says what ran short and keeps its own statuses; a batch
+// runs on the threads it gets. A preloaded library imitates the limits.
+TEST(SwconvLimits, RunsShortOfMemoryOrThreadsWithAStatusOfItsOwn) {
+#ifdef SWTEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime must come first, before any preloaded library";
+#endif
+    swtest::TempDir dir;
+    for (const char *name : {"a.sw", "b.sw", "c.sw", "d.sw"})
+        dir.Write(name, Letter(std::string("the letter ") + name));
+    const std::string preload = "LD_PRELOAD=" SWTEST_SCARCE_RESOURCES;
+    const struct {
+        const char *limit;
+        const char *script;
+        int status;
+        const char *message; // what standard error holds, line by line
+    } cases[] = {
+        {"SWTEST_LARGEST_ALLOCATION=200000", "$SWCONV a.sw", 10, "swconv: out of memory\n"},
+        {"SWTEST_LARGEST_ALLOCATION=200000", "$SWCONV -q -j 1 -O out a.sw b.sw", 1,
+         "swconv: a.sw: out of memory\nswconv: b.sw: out of memory\n"},
+        {"SWTEST_THREADS_ALLOWED=0", "$SWCONV -q -j 8 -O out a.sw b.sw c.sw d.sw", 0, ""},
+        {"SWTEST_THREADS_ALLOWED=1", "$SWCONV -q -j 8 -O out a.sw b.sw c.sw d.sw", 0, ""},
+        {"SWTEST_THREADS_ALLOWED=5", "$SWCONV -q -j 8 -O out a.sw b.sw c.sw d.sw", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + " " + c.script);
+        swtest::ProcessResult run = Shell(dir.path(), "rm -rf out; export " + preload + " " + c.limit + "; " + c.script);
+        EXPECT_EQ(run.exitStatus, c.status) << run.Describe() << run.err;
+        EXPECT_EQ(run.err, c.message);
+        if (c.status == 0)
+            for (const char *name : {"a", "b", "c", "d"})
+                EXPECT_EQ(ReadFile(dir.path() + "/out/" + name + ".txt"), std::string("the letter ") + name + ".sw\n");
+    }
+}
+
+} // namespace

@@ -578,6 +578,34 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(kept[0].status, "failed")
         self.assertIn("exists", kept[0].reason)
 
+    def test_an_output_name_refused_leaves_nothing_behind(self):
+        out = os.path.join(self.directory, "out")
+        for output in ("a/b/../c.txt", "a/./c.txt", "a//c.txt", "/a/c.txt", "a/c.txt/"):
+            with self.subTest(output=output):
+                (outcome,) = swfilter.convert_batch([(SAMPLE, output)], out)
+                self.assertEqual(outcome.status, "failed")
+                self.assertIn("refusing output name", outcome.reason)
+                self.assertEqual(os.listdir(out), [])
+        # Nor is an output written over its input, overwrite or not.
+        shutil.copyfile(SAMPLE, os.path.join(out, "memo.txt"))
+        (outcome,) = swfilter.convert_batch([(os.path.join(out, "memo.txt"), "memo.txt")], out, overwrite=True)
+        self.assertEqual(outcome.status, "failed")
+        self.assertIn("is this input itself, which is never replaced", outcome.reason)
+        self.assertEqual(read(os.path.join(out, "memo.txt")), read(SAMPLE))
+
+    def test_a_batch_runs_on_the_threads_the_system_gives(self):
+        # A test library of the build, preloaded, refuses threads as ulimit -u would.
+        scarce = os.path.join(BIN, "libswtest_scarce_resources.so")
+        if not os.path.exists(scarce):
+            self.skipTest("no library to preload that refuses threads")
+        code = ("import swfilter, sys\n"
+                "items = swfilter.plan_outputs([sys.argv[1]], 'text')\n"
+                "print(sorted({o.status for o in swfilter.convert_batch(items, sys.argv[2], jobs=8)}))\n")
+        environment = dict(os.environ, LD_PRELOAD=scarce, SWTEST_THREADS_ALLOWED="1")
+        run = subprocess.run([sys.executable, "-c", code, self.archive, os.path.join(self.directory, "out")],
+                             env=environment, capture_output=True, text=True)
+        self.assertEqual((run.returncode, run.stdout), (0, "['not-document', 'ok']\n"), run.stderr)
+
     def test_a_plan_keeps_what_it_found(self):
         self.addCleanup(os.chdir, os.getcwd())
         os.chdir(self.directory)

@@ -37,6 +37,20 @@ std::string Stem(const std::string &name) {
 
 } // namespace
 
+// `folder` + `stem` + the extension, or the first of its numbered forms
+// that no output and no output's folder takes.
+std::string BatchPlanner::FreeName(const std::string &folder, const std::string &stem) {
+    std::string name = folder + stem + extension_;
+    if (taken_.count(name) != 0 || folders_.count(name) != 0) {
+        // Every number below the one kept was found taken, and stays so.
+        int &n = nextNumber_.emplace(name, 2).first->second;
+        do
+            name = folder + stem + "-" + std::to_string(n++) + extension_;
+        while (taken_.count(name) != 0 || folders_.count(name) != 0);
+    }
+    return name;
+}
+
 void BatchPlanner::Add(const std::string &input, const std::string &relativeOutput) {
     std::vector<std::string> parts = Components(relativeOutput);
     if (parts.empty())
@@ -44,17 +58,24 @@ void BatchPlanner::Add(const std::string &input, const std::string &relativeOutp
     std::string stem = Stem(parts.back());
     std::string folder;
     parts.pop_back();
-    if (!parts.empty())
-        folder = Join(parts) + "/";
-    std::string name = folder + stem + extension_;
-    if (taken_.count(name) != 0) {
-        // Every number below the one kept was found taken, and stays so.
-        int &n = nextNumber_.emplace(name, 2).first->second;
-        do
-            name = folder + stem + "-" + std::to_string(n++) + extension_;
-        while (taken_.count(name) != 0);
+    // A folder of this output may be the name of an earlier output
+    // (x.sw -> x.txt, then x.txt/y.sw -> x.txt/y.txt): the earlier output
+    // takes the next number, since the folder's name is the input's own.
+    for (const std::string &part : parts) {
+        folder += part;
+        folders_.insert(folder);
+        if (auto file = taken_.find(folder); file != taken_.end()) {
+            const size_t index = file->second;
+            taken_.erase(file);
+            const Planned &earlier = planned_[index];
+            items_[index].output = FreeName(earlier.folder, earlier.stem);
+            taken_.emplace(items_[index].output, index);
+        }
+        folder += '/';
     }
-    taken_.insert(name);
+    std::string name = FreeName(folder, stem);
+    taken_.emplace(name, items_.size());
+    planned_.push_back({folder, stem});
     items_.push_back({input, name, false, {}});
 }
 
@@ -85,6 +106,7 @@ void BatchPlanner::Walk(const std::string &directory, const std::string &relativ
         unread.input = directory;
         unread.error = "cannot read folder " + directory + ": " + std::strerror(errno);
         items_.push_back(std::move(unread));
+        planned_.push_back({});
         return;
     }
     std::vector<std::string> names;
