@@ -12,12 +12,10 @@
 #include <swhost/input.h>
 #include <swhost/printable.h>
 #include <swhost/writers.h>
-#ifndef _WIN32
 #include <swhost/batch.h>
 #include <swhost/output_file.h>
-#include <unistd.h>
-#endif
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -135,11 +133,6 @@ const char kUseRecursive[] = "is a folder: use -r -O DIR to convert the files in
 bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *listed, int *status) {
     if (line.filesFrom.empty())
         return true;
-#ifdef _WIN32
-    (void)listed;
-    *status = Fail(swconv::kExitUsage, "--files-from is not available in the Windows build");
-    return false;
-#else
     std::ifstream listFile;
     std::istream *list = &std::cin;
     const std::string listName = swconv::ShownInput(line.filesFrom);
@@ -158,10 +151,8 @@ bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *lis
         return false;
     }
     return true;
-#endif
 }
 
-#ifndef _WIN32
 // No output may be an input, which writing it would destroy: `swconv -o
 // a.sw a.sw`, `swconv a.sw >> a.sw`, `--report a.sw`.
 int RefuseOutputAmongInputs(const std::vector<std::string> &inputs, const std::string &outputName,
@@ -177,13 +168,11 @@ int RefuseOutputAmongInputs(const std::vector<std::string> &inputs, const std::s
     }
     return swconv::kExitOk;
 }
-#endif
 
 // --identify: one line per input on standard output.
 int IdentifyAll(const swconv::CommandLine &line) {
     std::vector<std::string> inputs;
     int status = swconv::kExitOk;
-#ifndef _WIN32
     swhost::BatchPlanner planner("");
     try {
         for (const std::string &input : line.inputs) {
@@ -204,10 +193,6 @@ int IdentifyAll(const swconv::CommandLine &line) {
         }
         inputs.push_back(item.input);
     }
-#else
-    bool unreadable = false;
-    inputs = line.inputs;
-#endif
     std::vector<std::string> listed;
     if (!ListedInputs(line, &listed, &status))
         return status;
@@ -259,17 +244,10 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         inputs.push_back("-");
     const bool toStandardOutput = line.output.empty() || line.output == "-";
     const std::string outputName = toStandardOutput ? "standard output" : line.output;
-#ifndef _WIN32
     if (int refused = RefuseOutputAmongInputs(inputs, outputName,
                                               toStandardOutput ? swhost::RegularFileOn(STDOUT_FILENO)
                                                                : swhost::RegularFileAt(line.output)))
         return refused;
-#endif
-#ifdef _WIN32
-    if (!toStandardOutput)
-        return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
-    std::ostream *out = &std::cout;
-#else
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
     // A binary output goes to a file or a pipe, never to a terminal.
@@ -288,7 +266,6 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         }
         out = &file->stream();
     }
-#endif
     swhost::ConversionRequest request = line.Request();
     request.drive.cancel = &gInterrupted;
     StatusTally tally;
@@ -323,7 +300,6 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     }
     if (gInterrupted.load())
         return Fail(swconv::kExitInterrupted, "interrupted");
-#ifndef _WIN32
     if (file && tally.status() != swconv::kExitOk) {
         if (converted > 0)
             swconv::Tell(swconv::Diagnostic(line.output, "not written, since not every input converted"));
@@ -335,13 +311,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     } catch (const swhost::OutputError &failure) {
         return Fail(swconv::kExitOutput, failure.what());
     }
-#endif
     if (!std::cout.flush())
         return Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     return tally.status();
 }
 
-#ifndef _WIN32
 // A batch item as messages name it: only the operand "-" is standard input,
 // a listed "-" is a file of that name.
 std::string ItemName(const swhost::BatchItem &item) {
@@ -451,7 +425,6 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     }
     return summary.cancelled ? swconv::kExitInterrupted : status;
 }
-#endif
 
 int Run(int argc, char **argv) {
     swconv::CommandLine line;
@@ -496,11 +469,7 @@ int Run(int argc, char **argv) {
     CatchInterrupts();
     if (line.outputDir.empty())
         return ConvertToOneOutput(*filter, line);
-#ifdef _WIN32
-    return Fail(swconv::kExitUsage, "-O is not available in the Windows build");
-#else
     return ConvertIntoFolder(*filter, line);
-#endif
 }
 
 } // namespace

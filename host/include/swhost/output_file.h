@@ -69,8 +69,8 @@ private:
     int OpenSharedTemporary(const std::string &name) const;
     void MoveWithoutReplacing();
 
-    int directoryFd_; // owned; -1 when written in place
-    std::string finalName_;
+    int directoryFd_; // owned; -1 when written in place, and on Windows
+    std::string finalName_; // on Windows the whole path, as is tempName_
     std::string tempName_; // empty when written in place
     std::string displayPath_;
     std::unique_ptr<Stream> stream_;
@@ -113,9 +113,15 @@ public:
 
 private:
     OutputDirectory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+#ifdef _WIN32
+    // The folder of `relativeName`, entered by name (made when `create`),
+    // with the last part in `leaf`; -1 stands for the descriptor of POSIX.
+    std::string FolderOf(const std::string &relativeName, bool create, std::string *leaf) const;
+#else
     int OpenFolderOf(const std::string &relativeName, bool create, std::string *leaf) const;
+#endif
 
-    int fd_;
+    int fd_; // -1 on Windows, where folders are known by their path
     std::string path_;
 };
 

@@ -1,5 +1,6 @@
 #include "swhost/output_file.h"
 
+#include "output_stream.h"
 #include "paths.h"
 
 #include <algorithm>
@@ -59,62 +60,6 @@ std::optional<int> DescriptorNamed(const std::string &path) {
     }
     return std::nullopt;
 }
-
-// A stream buffer over the temporary file's descriptor.
-struct PendingOutput::Stream : std::streambuf {
-    explicit Stream(int fd) : fd(fd), out(this) { setp(buffer, buffer + sizeof buffer); }
-    ~Stream() override {
-        if (fd >= 0)
-            close(fd);
-    }
-
-    bool WriteAll(const char *data, size_t length) {
-        while (length > 0) {
-            ssize_t wrote = write(fd, data, length);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                if (error == 0)
-                    error = wrote < 0 ? errno : ENOSPC;
-                return false;
-            }
-            data += wrote;
-            length -= static_cast<size_t>(wrote);
-            written += static_cast<uint64_t>(wrote);
-        }
-        return true;
-    }
-    int sync() override {
-        bool ok = WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
-        setp(buffer, buffer + sizeof buffer);
-        return ok ? 0 : -1;
-    }
-    uint64_t Size() const { return written + static_cast<uint64_t>(pptr() - pbase()); }
-    // Pieces as large as the buffer go to the file as they are: the writers
-    // hand over their own large buffers, which need no second copy.
-    std::streamsize xsputn(const char *data, std::streamsize count) override {
-        if (count < static_cast<std::streamsize>(sizeof buffer))
-            return std::streambuf::xsputn(data, count);
-        if (sync() != 0 || !WriteAll(data, static_cast<size_t>(count)))
-            return 0;
-        return count;
-    }
-    int_type overflow(int_type c) override {
-        if (sync() != 0)
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-
-    int fd;
-    int error = 0;
-    uint64_t written = 0;
-    char buffer[1 << 16];
-    std::ostream out;
-};
 
 PendingOutput::PendingOutput(int directoryFd, std::string finalName, std::string displayPath)
     : directoryFd_(directoryFd), finalName_(std::move(finalName)), displayPath_(std::move(displayPath)) {

@@ -7,7 +7,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <istream>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace swhost {
 
@@ -93,10 +98,37 @@ void BatchPlanner::AddListed(const std::string &path) { Add(path, path); }
 
 void BatchPlanner::AddDirectory(const std::string &directory) { Walk(directory, ""); }
 
-void BatchPlanner::LeaveOut(const std::string &folder) {
+namespace {
+
+// Which folder `path` is, whatever its name. Windows' stat gives no inode:
+// the volume and the file index say it there.
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string &path) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information) &&
+                       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return std::make_pair(uint64_t{information.dwVolumeSerialNumber},
+                          static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow);
+#else
     struct stat status;
-    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        leftOut_.push_back({static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)});
+    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return std::make_pair(static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino));
+#endif
+}
+
+} // namespace
+
+void BatchPlanner::LeaveOut(const std::string &folder) {
+    if (std::optional<std::pair<uint64_t, uint64_t>> id = FolderIdentity(folder))
+        leftOut_.push_back({id->first, id->second});
 }
 
 void BatchPlanner::Walk(const std::string &directory, const std::string &relative) {
@@ -121,17 +153,26 @@ void BatchPlanner::Walk(const std::string &directory, const std::string &relativ
         std::string path = directory + (directory.back() == '/' ? "" : "/") + name;
         std::string below = relative.empty() ? name : relative + "/" + name;
         struct stat status;
+#ifdef _WIN32
+        if (stat(path.c_str(), &status) != 0) // no links to tell apart
+            continue;
+#else
         if (lstat(path.c_str(), &status) != 0)
             continue;
+#endif
         if (S_ISDIR(status.st_mode)) {
-            const bool leftOut = std::any_of(leftOut_.begin(), leftOut_.end(), [&](const FolderId &id) {
-                return id.device == static_cast<uint64_t>(status.st_dev) &&
-                       id.inode == static_cast<uint64_t>(status.st_ino);
+            const std::optional<std::pair<uint64_t, uint64_t>> id =
+                leftOut_.empty() ? std::nullopt : FolderIdentity(path);
+            const bool leftOut = id && std::any_of(leftOut_.begin(), leftOut_.end(), [&](const FolderId &left) {
+                return left.device == id->first && left.inode == id->second;
             });
             if (!leftOut)
                 Walk(path, below);
-        } else if (S_ISREG(status.st_mode) ||
-                   (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))) {
+        } else if (S_ISREG(status.st_mode)
+#ifndef _WIN32
+                   || (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+#endif
+        ) {
             Add(path, below);
         }
     }
