@@ -462,7 +462,7 @@ int Run(int argc, char **argv) {
         return Fail(swconv::kExitLibrary, failure.what());
     }
     if (line.action == swconv::Action::kInfo) {
-        std::cout << "filter library: " << filter->path() << '\n'
+        std::cout << "filter library: " << swhost::PrintableText(filter->path()) << '\n'
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
         return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     }
