@@ -30,6 +30,12 @@ import swfilter
 PROGRAM = "dask_convert.py"  # messages start with it, as swconv's with "swconv: "
 
 
+def tell(message):
+    """One line on standard error: names may hold any bytes, which are shown
+    escaped (\\n, \\x1b, \\xe9) as swconv shows them."""
+    print(swfilter.printable(f"{PROGRAM}: {message}"), file=sys.stderr)
+
+
 def convert_batch(items, out, options):
     """One task: a run of planned (input, output) pairs into OUT."""
     import swfilter as worker_swfilter  # imported on the worker
@@ -79,13 +85,13 @@ def parse_arguments(argv):
 def main(argv):
     args = parse_arguments(argv)
     if not os.path.isdir(args.archive):
-        print(f"{PROGRAM}: {args.archive}: not a folder", file=sys.stderr)
+        tell(f"{args.archive}: not a folder")
         return 2
     try:
         # As swconv -O: an output folder inside the archive is no input.
         items = swfilter.plan_outputs([args.archive], args.to, recursive=True, leave_out=[args.out])
     except swfilter.Error as error:
-        print(f"{PROGRAM}: {error}", file=sys.stderr)
+        tell(error)
         return 2
     options = dict(to=args.to, encoding=args.encoding, expand_tabs=args.expand_tabs,
                    overwrite=args.force, skip_existing=args.skip_existing, any_file=args.any_file)
@@ -108,13 +114,13 @@ def main(argv):
 
     for (source, _), outcome in zip(items, outcomes):
         for message in ([outcome.reason] if outcome.status in ("failed", "not-document") else outcome.warnings):
-            print(f"{PROGRAM}: {source}: {message}", file=sys.stderr)
+            tell(f"{source}: {message}")
     status = 1 if any(outcome.status in ("failed", "not-document") for outcome in outcomes) else 0
     if args.report:
         try:
             swfilter.write_report(args.report, args.out, items, outcomes)
         except swfilter.Error as error:
-            print(f"{PROGRAM}: {error}", file=sys.stderr)
+            tell(error)
             status = 1
     count = {name: sum(outcome.status == name for outcome in outcomes)
              for name in ("ok", "failed", "skipped", "not-document")}

@@ -3,7 +3,11 @@
 // shrinks while it is read, and SaveAreas of arbitrary bytes handed to
 // VwSetData before reads and returns. Under ASan and UBSan the filter must
 // stay inside its blocks, and every call must return (libFuzzer's timeout
-// catches one that does not).
+// catches one that does not). A host that refuses the seek back from a
+// ruler looked up further back makes the filter read the body again and
+// again, by design unchecked; like the host library's drive, this host
+// bounds the work: past a number of routine calls per byte of the document
+// OutBreak stops the read and every read of the file fails.
 //
 // Input: a few bytes of settings, then the host file's script, then
 // SaveAreas, and the rest is the document.
@@ -33,8 +37,18 @@ struct ScriptedFile {
 
 ScriptedFile &FileOf(HostFile *self) { return *reinterpret_cast<ScriptedFile *>(self); }
 
+constexpr uint64_t kMaxCalls = 1'000'000;
+constexpr uint64_t kMaxCallsPerByte = 64;
+uint64_t gCalls;
+uint64_t gCallBound;
+bool OverBound() { return gCalls > gCallBound; }
+
 int32_t SW_CALL ScriptedRead(HostFile *self, void *dest, uint32_t count, uint32_t *delivered) {
     ScriptedFile &f = FileOf(self);
+    if (OverBound()) {
+        *delivered = 0;
+        return 1;
+    }
     const uint8_t step = f.Step();
     if (f.readsBeforeShrinking != 0 && --f.readsBeforeShrinking == 0) f.data.resize(f.data.size() / 2);
     if (step % 8 == 0) {  // a failure, with a count that must not be believed
@@ -74,25 +88,38 @@ unsigned gBreakEvery;
 unsigned gBreakCount;
 volatile uint32_t gSink;
 
-void SW_CALL OnValue(int32_t v, uint32_t, uint32_t) { gSink += static_cast<uint32_t>(v); }
-void SW_CALL OnNone(uint32_t, uint32_t) { ++gSink; }
+void SW_CALL OnValue(int32_t v, uint32_t, uint32_t) {
+    ++gCalls;
+    gSink += static_cast<uint32_t>(v);
+}
+void SW_CALL OnNone(uint32_t, uint32_t) {
+    ++gCalls;
+    ++gSink;
+}
 uint32_t Sum(std::initializer_list<int32_t> values) {
     uint32_t sum = 0;
     for (int32_t v : values) sum += static_cast<uint32_t>(v);
     return sum;
 }
 
-void SW_CALL OnThree(int32_t a, int32_t b, int32_t c, uint32_t, uint32_t) { gSink += Sum({a, b, c}); }
+void SW_CALL OnThree(int32_t a, int32_t b, int32_t c, uint32_t, uint32_t) {
+    ++gCalls;
+    gSink += Sum({a, b, c});
+}
 void SW_CALL OnFour(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t, uint32_t) {
+    ++gCalls;
     gSink += Sum({a, b, c, d});
 }
 void SW_CALL OnTabStop(const TabStopRecord *r, uint32_t, uint32_t) {
+    ++gCalls;
     gSink += Sum({r->kind, r->fillChar, r->zero, r->position});
 }
 void SW_CALL OnFontEntry(int32_t, int32_t, const char *name, uint32_t, uint32_t) {
+    ++gCalls;
     gSink += static_cast<uint32_t>(std::strlen(name));
 }
 uint32_t SW_CALL OnBreak(int32_t, int32_t, uint32_t, uint32_t) {
+    if (++gCalls > gCallBound) return 1;
     return gBreakEvery != 0 && ++gBreakCount % gBreakEvery == 0 ? gBreakCount : 0;
 }
 
@@ -118,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
         area.resize(SW_SAVEAREA_SIZE);
     }
     file.data = in.ConsumeRemainingBytes<uint8_t>();
+    gCalls = 0;
+    gCallBound = kMaxCalls + kMaxCallsPerByte * file.data.size();
 
     ProcBlock *block = VwAllocProc();
     StreamBuffer *reader = nullptr;
@@ -153,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
             if (settings & 0x08) VwStreamSeek(reader, block);
         }
         gBreakCount = 0;
-        if (VwStreamRead(reader, block) == SW_END_OF_DOCUMENT) break;
+        if (VwStreamRead(reader, block) == SW_END_OF_DOCUMENT || OverBound()) break;
         VwStreamTell(reader, block);
         VwGetData(saved, block);
     }

@@ -4,6 +4,7 @@
 #include "swhost/host_file.h"
 #include "swhost/identify.h"
 
+#include "common/file_name_json.h"
 #include "writers/text_forms.h"
 
 #include <algorithm>
@@ -51,6 +52,35 @@ namespace {
 
 bool Raised(const std::atomic<bool> *flag) { return flag != nullptr && flag->load(); }
 
+// Passes everything to the stream's own buffer and counts it, so that an
+// output of nothing at all can be told. It keeps no buffer of its own: the
+// writers hand over large pieces.
+class CountingBuffer : public std::streambuf {
+public:
+    explicit CountingBuffer(std::streambuf *target) : target_(target) {}
+    uint64_t count() const { return count_; }
+
+protected:
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        const std::streamsize put = target_->sputn(data, size);
+        count_ += static_cast<uint64_t>(put > 0 ? put : 0);
+        return put;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const int_type put = target_->sputc(traits_type::to_char_type(c));
+        if (!traits_type::eq_int_type(put, traits_type::eof()))
+            ++count_;
+        return put;
+    }
+    int sync() override { return target_->pubsync(); }
+
+private:
+    std::streambuf *target_;
+    uint64_t count_ = 0;
+};
+
 ConversionOutcome &Fail(ConversionOutcome &outcome, ConversionStatus status, std::string reason) {
     outcome.status = status;
     outcome.reason = std::move(reason);
@@ -63,6 +93,7 @@ struct Driven {
     std::string failure;
     DriveResult result;
     int writeError = 0;      // errno of a failed write of the output
+    bool nothingWritten = false; // the writer wrote not one byte
 };
 
 // Everything of a conversion but the sink: `drive(options, driveOptions,
@@ -123,6 +154,11 @@ ConversionOutcome Run(OpenedInput &input, const ConversionRequest &request, bool
     if (InputChanged(input))
         return Fail(outcome, ConversionStatus::kInputChanged,
                     "it changed while it was read (its size or modification time): the conversion is not kept");
+    // An input taken for any file converts to nothing when the filter finds
+    // no text in it: that is no success to pass over in silence.
+    if (driven.nothingWritten && input.facts.size > 0)
+        outcome.warnings.push_back("nothing was written: the filter found nothing to show in its " +
+                                   std::to_string(input.facts.size) + " bytes");
     return outcome;
 }
 
@@ -144,10 +180,13 @@ ConversionOutcome ConvertDocument(const FilterLibrary &filter, OpenedInput &inpu
                        driven.failure = failure.what();
                        return driven;
                    }
-                   driven.result = MakeSink(format, *out, options)->DriveFrom(filter, input.host(), drive);
+                   CountingBuffer counter(out->rdbuf());
+                   std::ostream counted(&counter);
+                   driven.result = MakeSink(format, counted, options)->DriveFrom(filter, input.host(), drive);
                    errno = 0;
-                   if (!out->flush())
+                   if (!counted.flush() || !out->flush())
                        driven.writeError = errno != 0 ? errno : EIO;
+                   driven.nothingWritten = counter.count() == 0;
                    return driven;
                });
 }
@@ -170,6 +209,9 @@ ConversionOutcome ConvertDocument(const FilterLibrary &filter, const InputSource
     } catch (const HostFileError &failure) {
         ConversionOutcome outcome;
         outcome.facts.name = source.name;
+        // A wait for the input (a FIFO's writer) that an interrupt ended.
+        if (Raised(request.drive.cancel))
+            return Fail(outcome, ConversionStatus::kCancelled, "interrupted");
         return Fail(outcome, ConversionStatus::kUnreadable, failure.what());
     }
     return ConvertDocument(filter, input, request, open);
@@ -199,7 +241,7 @@ Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, Outp
 }
 
 std::string IdentificationJson(std::string_view input, const Identification &identification) {
-    std::string object = "{\"input\":" + JsonString(input) + ",\"size\":" + std::to_string(identification.size) +
+    std::string object = "{\"input\":" + JsonFileName(input) + ",\"size\":" + std::to_string(identification.size) +
                          ",\"verdict\":\"" + VerdictName(identification.verdict) + "\",\"reasons\":[";
     for (size_t i = 0; i < identification.findings.size(); ++i)
         object += std::string(i == 0 ? "" : ",") + "{\"offset\":" + std::to_string(identification.findings[i].offset) +

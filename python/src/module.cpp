@@ -7,20 +7,26 @@
 
 #include <swhost/swhost.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace py = pybind11;
 
@@ -97,18 +103,163 @@ private:
     std::optional<swhost::FilterLibrary> library_;
 };
 
-// A document to read: a file named by its path, or bytes held in memory.
-// Built with the GIL held; opened and read without it.
+// Runs `work`, which needs no GIL, on a thread of its own, while this
+// thread looks for signals every 50 ms with the GIL: Ctrl-C raises
+// `cancel`, and KeyboardInterrupt comes once `work` has given up (which
+// the flag makes quick). Where no thread can be made, `work` runs here.
+template <class Work>
+void RunInterruptibly(std::atomic<bool> &cancel, Work work) {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            ended.notify_all();
+        });
+    } catch (const std::system_error &) {
+        py::gil_scoped_release unlocked;
+        work();
+        return;
+    }
+    bool interrupted = false;
+    for (;;) {
+        {
+            py::gil_scoped_release unlocked;
+            std::unique_lock<std::mutex> hold(lock);
+            if (ended.wait_for(hold, std::chrono::milliseconds(50), [&] { return done; }))
+                break;
+        }
+        if (!interrupted && PyErr_CheckSignals() != 0) {
+            interrupted = true;
+            cancel.store(true);
+        }
+    }
+    {
+        py::gil_scoped_release unlocked;
+        worker.join();
+    }
+    if (interrupted)
+        throw py::error_already_set();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// A document to read: a file named by its path, bytes held in memory, or
+// an open descriptor (a file object spooled to a temporary file).
 struct Source {
     swhost::InputSource input;
+    int descriptor = -1; // owned; -1: none
     const std::string &path() const { return input.name; }
 
-    static Source FromPath(const std::string &path) { return {swhost::InputSource::Path(path)}; }
+    Source() = default;
+    explicit Source(swhost::InputSource source) : input(std::move(source)) {}
+    Source(Source &&other) noexcept : input(std::move(other.input)), descriptor(std::exchange(other.descriptor, -1)) {}
+    Source &operator=(Source &&) = delete;
+    ~Source() {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+
+    static Source FromPath(const std::string &path) { return Source(swhost::InputSource::Path(path)); }
     static Source FromBytes(const py::bytes &data, const std::string &name) {
         std::string_view view = data;
-        return {swhost::InputSource::Bytes(std::vector<uint8_t>(view.begin(), view.end()), name)};
+        return Source(swhost::InputSource::Bytes(std::vector<uint8_t>(view.begin(), view.end()), name));
+    }
+    // Reads the descriptor's file from its start, through a descriptor of its own.
+    static Source FromDescriptor(int fd, const std::string &name) {
+        Source source(swhost::InputSource::Path(name));
+        source.descriptor = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (source.descriptor < 0)
+            throw py::value_error("not an open descriptor: " + std::to_string(fd));
+        return source;
+    }
+
+    // Opened for the filter; throws HostFileError.
+    swhost::OpenedInput Open(const std::atomic<bool> *cancel) const {
+        if (descriptor < 0)
+            return swhost::OpenSource(input, cancel);
+        swhost::OpenedInput opened;
+        opened.facts.name = input.name;
+        struct stat status;
+        const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0 || fstat(fd, &status) != 0) {
+            const std::string reason = std::strerror(errno);
+            if (fd >= 0)
+                close(fd);
+            throw swhost::HostFileError("cannot read " + input.name + ": " + reason);
+        }
+        opened.facts.size = static_cast<uint64_t>(status.st_size);
+        opened.facts.overLargest = opened.facts.size > swhost::kLargestDocument;
+        opened.file = std::make_unique<swhost::PosixHostFile>(fd);
+        opened.file->StopWhen(cancel);
+        return opened;
     }
 };
+
+// The keyword options of conversions, one row each: the name, the outputs
+// it does something for (0: all), and how it sets the options. A value
+// that is not the default is refused for an output that would ignore it,
+// as swconv refuses the option.
+struct KeywordOption {
+    const char *name;
+    uint32_t traits;
+    const char *outputs; // what the outputs of `traits` are, for messages
+    void (*apply)(swhost::OutputOptions &options, const py::handle &value);
+};
+
+swhost::PandocApi PandocApiNamed(const std::string &name) {
+    if (name == "1.22")
+        return swhost::PandocApi::k1_22;
+    if (name == "1.23")
+        return swhost::PandocApi::k1_23;
+    throw py::value_error("pandoc_api is '1.22' (pandoc 2.x) or '1.23' (pandoc 3.x), not '" + name + "'");
+}
+
+const KeywordOption kKeywordOptions[] = {
+    {"expand_tabs", swhost::kTabsAsSpaces, "the outputs that lay tabs out",
+     [](swhost::OutputOptions &o, const py::handle &v) { o.expandTabs = v.cast<bool>(); }},
+    {"keep_lines", swhost::kParagraphs, "the outputs with paragraphs",
+     [](swhost::OutputOptions &o, const py::handle &v) { o.keepLines = v.cast<bool>(); }},
+    {"title", swhost::kTitled, "the outputs that carry one",
+     [](swhost::OutputOptions &o, const py::handle &v) { o.title = v.cast<std::string>(); }},
+    {"pandoc_api", swhost::kPandocModel, "pandoc's model",
+     [](swhost::OutputOptions &o, const py::handle &v) { o.pandocApi = PandocApiNamed(v.cast<std::string>()); }},
+};
+
+// The options of `format` with `encoding` and the keywords given (None and
+// False stand for not given). An unknown keyword is a TypeError, as Python
+// gives for a call.
+swhost::OutputOptions OptionsFor(swhost::OutputFormat format, const std::string &encoding, const py::dict &given) {
+    swhost::OutputOptions options;
+    options.encoding = EncodingNamed(encoding);
+    const swhost::OutputFormatInfo &info = swhost::FormatInfo(format);
+    for (const auto &[key, value] : given) {
+        const std::string name = py::str(key);
+        const KeywordOption *option = nullptr;
+        for (const KeywordOption &row : kKeywordOptions)
+            if (name == row.name)
+                option = &row;
+        if (option == nullptr)
+            throw py::type_error("unexpected keyword argument '" + name + "'");
+        if (value.is_none() || (py::isinstance<py::bool_>(value) && !value.cast<bool>()))
+            continue;
+        if (option->traits != 0 && !info.Has(static_cast<swhost::FormatTrait>(option->traits)))
+            throw py::value_error(name + " is for " + option->outputs + " (" +
+                                  swhost::FormatNamesWith(static_cast<swhost::FormatTrait>(option->traits)) +
+                                  "), not " + info.name);
+        option->apply(options, value);
+    }
+    return options;
+}
 
 // The failure of a conversion as the swfilter.errors class that tells it.
 Failure FailureOf(const std::string &path, const swhost::ConversionOutcome &outcome) {
@@ -129,36 +280,35 @@ Failure FailureOf(const std::string &path, const swhost::ConversionOutcome &outc
     return {"ConversionError", path, outcome.reason};
 }
 
-// A conversion as the keywords ask for it.
-swhost::ConversionRequest RequestOf(const std::string &to, const std::string &encoding, bool expandTabs,
-                                    bool anyFile) {
-    swhost::ConversionRequest request;
-    request.format = FormatNamed(to);
-    request.output.encoding = EncodingNamed(encoding);
-    request.output.expandTabs = expandTabs;
-    request.anyFile = anyFile;
-    return request;
-}
-
 // The output and the warnings of a conversion.
 using Converted = std::pair<py::bytes, std::vector<std::string>>;
 
-Converted Convert(const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
-                  bool expandTabs, bool anyFile, const swhost::DriveOptions &drive) {
-    swhost::ConversionRequest request = RequestOf(to, encoding, expandTabs, anyFile);
+Converted Convert(const Filter &filter, const Source &source, swhost::OutputFormat format,
+                  const swhost::OutputOptions &options, bool anyFile, const swhost::DriveOptions &drive) {
+    std::atomic<bool> cancel{false};
+    swhost::ConversionRequest request;
+    request.format = format;
+    request.output = options;
     request.drive = drive;
+    request.drive.cancel = &cancel;
+    request.anyFile = anyFile;
     std::ostringstream out;
     swhost::ConversionOutcome outcome;
     Failure failure;
-    {
-        py::gil_scoped_release unlocked;
+    RunInterruptibly(cancel, [&] {
         try {
-            outcome = swhost::ConvertDocument(filter.library(), source.input, request, out);
+            swhost::OpenedInput input = source.Open(&cancel);
+            outcome = swhost::ConvertDocument(filter.library(), input, request,
+                                              [&]() -> std::ostream & { return out; });
             failure = FailureOf(source.path(), outcome);
+        } catch (const swhost::HostFileError &error) {
+            failure = {"InputError", source.path(), error.what()};
+        } catch (const std::bad_alloc &) {
+            failure = {"ConversionError", source.path(), "out of memory"};
         } catch (const std::exception &error) {
             failure = {"ConversionError", source.path(), error.what()};
         }
-    }
+    });
     RaiseIfFailed(failure);
     return {py::bytes(std::move(out).str()), std::move(outcome.warnings)};
 }
@@ -168,17 +318,17 @@ using IdentificationTuple =
     std::tuple<std::string, std::vector<std::pair<uint64_t, std::string>>, uint64_t, std::string>;
 
 IdentificationTuple Identify(const Source &source) {
+    std::atomic<bool> cancel{false};
     swhost::Identification identification;
     Failure failure;
-    {
-        py::gil_scoped_release unlocked;
+    RunInterruptibly(cancel, [&] {
         try {
-            swhost::OpenedInput input = swhost::OpenSource(source.input);
+            swhost::OpenedInput input = source.Open(&cancel);
             identification = swhost::IdentifyInput(input);
         } catch (const std::exception &error) {
             failure = {"InputError", source.path(), error.what()};
         }
-    }
+    });
     RaiseIfFailed(failure);
     std::vector<std::pair<uint64_t, std::string>> reasons;
     for (const swhost::IdentifyFinding &finding : identification.findings)
@@ -264,7 +414,8 @@ class ParagraphStream {
 public:
     static constexpr size_t kQueued = 32;
 
-    ParagraphStream(std::shared_ptr<Filter> filter, Source source, const std::string &encoding, bool anyFile)
+    ParagraphStream(std::shared_ptr<Filter> filter, std::shared_ptr<const Source> source, const std::string &encoding,
+                    bool anyFile)
         : filter_(std::move(filter)), source_(std::move(source)), anyFile_(anyFile),
           encoding_(swhost::UnicodeEncodingFor(EncodingNamed(encoding))),
           decoder_(encoding_) {
@@ -277,20 +428,32 @@ public:
     ParagraphStream(const ParagraphStream &) = delete;
     ParagraphStream &operator=(const ParagraphStream &) = delete;
 
-    // The next paragraph as (text, style, items, hard_break), or None at the end.
+    // The next paragraph as (text, style, items, hard_break), or None at the
+    // end. Signals are looked for while it waits: Ctrl-C gives the document
+    // up and raises KeyboardInterrupt.
     py::object Next() {
         std::optional<ParagraphData> next;
         Failure failure;
-        {
-            py::gil_scoped_release unlocked;
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [this] { return !queue_.empty() || finished_; });
-            if (!queue_.empty()) {
-                next.emplace(std::move(queue_.front()));
-                queue_.pop_front();
-                changed_.notify_all();
-            } else {
-                failure = failure_;
+        for (bool ready = false; !ready;) {
+            {
+                py::gil_scoped_release unlocked;
+                std::unique_lock<std::mutex> hold(lock_);
+                ready = changed_.wait_for(hold, std::chrono::milliseconds(50),
+                                          [this] { return !queue_.empty() || finished_; });
+                if (ready && !queue_.empty()) {
+                    next.emplace(std::move(queue_.front()));
+                    queue_.pop_front();
+                    changed_.notify_all();
+                } else if (ready) {
+                    failure = failure_;
+                }
+            }
+            if (!ready && PyErr_CheckSignals() != 0) {
+                {
+                    py::gil_scoped_release unlocked;
+                    Stop();
+                }
+                throw py::error_already_set();
             }
         }
         if (!next) {
@@ -324,7 +487,7 @@ private:
             request.output.encoding = encoding_;
             request.drive.cancel = &cancel_;
             request.anyFile = anyFile_;
-            swhost::OpenedInput input = swhost::OpenSource(source_.input, &cancel_);
+            swhost::OpenedInput input = source_->Open(&cancel_);
             const swhost::ConversionOutcome outcome = swhost::ConvertDocument(
                 filter_->library(), input, request,
                 [this](const swhost::OutputOptions &options, const std::vector<std::string> &warnings) {
@@ -338,11 +501,11 @@ private:
                 std::lock_guard<std::mutex> hold(lock_);
                 warnings_ = outcome.warnings;
             }
-            failure = FailureOf(source_.path(), outcome);
+            failure = FailureOf(source_->path(), outcome);
         } catch (const swhost::HostFileError &error) {
-            failure = {"InputError", source_.path(), error.what()};
+            failure = {"InputError", source_->path(), error.what()};
         } catch (const std::exception &error) {
-            failure = {"ConversionError", source_.path(), error.what()};
+            failure = {"ConversionError", source_->path(), error.what()};
         }
         Finish(failure);
     }
@@ -392,7 +555,7 @@ private:
     py::object ToPython(const ParagraphData &paragraph);
 
     std::shared_ptr<Filter> filter_;
-    Source source_;
+    std::shared_ptr<const Source> source_;
     bool anyFile_;
     swhost::Encoding encoding_;
     swhost::CharDecoder decoder_; // for the tab stops' fill characters
@@ -479,25 +642,28 @@ using OutcomeTuple =
 
 std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<ItemTuple> &tuples,
                                        const std::string &outputDir, const std::string &to,
-                                       const std::string &encoding, bool expandTabs, bool overwrite,
+                                       const std::string &encoding, const py::dict &given, bool overwrite,
                                        bool skipExisting, bool anyFile, unsigned jobs) {
+    std::atomic<bool> cancel{false};
     swhost::BatchOptions options;
-    options.request = RequestOf(to, encoding, expandTabs, anyFile);
+    options.request.format = FormatNamed(to);
+    options.request.output = OptionsFor(options.request.format, encoding, given);
+    options.request.anyFile = anyFile;
+    options.cancel = &cancel;
     options.overwrite = overwrite;
     options.skipExisting = skipExisting;
     options.jobs = jobs;
     const std::vector<swhost::BatchItem> items = ToItems(tuples);
     Failure failure;
     swhost::BatchSummary summary;
-    {
-        py::gil_scoped_release unlocked;
+    RunInterruptibly(cancel, [&] {
         try {
             swhost::OutputDirectory folder = swhost::OutputDirectory::Open(outputDir);
             summary = swhost::RunBatch(filter.library(), folder, items, options);
         } catch (const std::exception &error) {
             failure = {"OutputError", outputDir, error.what()};
         }
-    }
+    });
     RaiseIfFailed(failure);
     std::vector<OutcomeTuple> outcomes;
     for (const swhost::ItemOutcome &outcome : summary.outcomes) {
@@ -582,64 +748,54 @@ PYBIND11_MODULE(_swfilter, module) {
         .def_property_readonly("path", &Filter::path)
         .def("build_stamp", &Filter::BuildStamp);
 
+    py::class_<Source, std::shared_ptr<Source>>(module, "Source")
+        .def_property_readonly("path", &Source::path);
     module.def(
-        "convert_path",
-        [](const Filter &filter, const std::string &path, const std::string &to, const std::string &encoding,
-           bool expandTabs, bool anyFile) {
-            return Convert(filter, Source::FromPath(path), to, encoding, expandTabs, anyFile, {});
+        "path_source", [](const std::string &path) { return std::make_shared<Source>(Source::FromPath(path)); },
+        py::arg("path"));
+    module.def(
+        "bytes_source",
+        [](const py::bytes &data, const std::string &name) {
+            return std::make_shared<Source>(Source::FromBytes(data, name));
         },
-        py::arg("filter"), py::arg("path"), py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"),
+        py::arg("data"), py::arg("name"));
+    module.def(
+        "descriptor_source",
+        [](int fd, const std::string &name) { return std::make_shared<Source>(Source::FromDescriptor(fd, name)); },
+        py::arg("fd"), py::arg("name"));
+
+    module.def(
+        "convert",
+        [](const Filter &filter, const Source &source, const std::string &to, const std::string &encoding,
+           const py::dict &options, bool anyFile) {
+            const swhost::OutputFormat format = FormatNamed(to);
+            return Convert(filter, source, format, OptionsFor(format, encoding, options), anyFile, {});
+        },
+        py::arg("filter"), py::arg("source"), py::arg("to"), py::arg("encoding"), py::arg("options"),
         py::arg("any_file"));
     module.def(
-        "convert_bytes",
-        [](const Filter &filter, const py::bytes &data, const std::string &name, const std::string &to,
-           const std::string &encoding, bool expandTabs, bool anyFile) {
-            return Convert(filter, Source::FromBytes(data, name), to, encoding, expandTabs, anyFile, {});
-        },
-        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("to"), py::arg("encoding"),
-        py::arg("expand_tabs"), py::arg("any_file"));
-    module.def(
-        "trace_path",
-        [](const Filter &filter, const std::string &path, uint32_t breakEvery, uint32_t breakValue, bool revisit,
+        "trace",
+        [](const Filter &filter, const Source &source, uint32_t breakEvery, uint32_t breakValue, bool revisit,
            bool anyFile) {
-            return Convert(filter, Source::FromPath(path), "trace", "cp437", false, anyFile,
+            return Convert(filter, source, swhost::OutputFormat::kTrace, {}, anyFile,
                            TraceOptions(breakEvery, breakValue, revisit));
         },
-        py::arg("filter"), py::arg("path"), py::arg("break_every"), py::arg("break_value"), py::arg("revisit"),
+        py::arg("filter"), py::arg("source"), py::arg("break_every"), py::arg("break_value"), py::arg("revisit"),
         py::arg("any_file"));
-    module.def(
-        "trace_bytes",
-        [](const Filter &filter, const py::bytes &data, const std::string &name, uint32_t breakEvery,
-           uint32_t breakValue, bool revisit, bool anyFile) {
-            return Convert(filter, Source::FromBytes(data, name), "trace", "cp437", false, anyFile,
-                           TraceOptions(breakEvery, breakValue, revisit));
-        },
-        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("break_every"), py::arg("break_value"),
-        py::arg("revisit"), py::arg("any_file"));
-    module.def(
-        "identify_path", [](const std::string &path) { return Identify(Source::FromPath(path)); }, py::arg("path"));
-    module.def(
-        "identify_bytes", [](const py::bytes &data) { return Identify(Source::FromBytes(data, "-")); },
-        py::arg("data"));
+    module.def("identify", &Identify, py::arg("source"));
 
     py::class_<ParagraphStream>(module, "ParagraphStream")
         .def("next", &ParagraphStream::Next)
         .def("warnings", &ParagraphStream::Warnings)
         .def("close", &ParagraphStream::Close);
     module.def(
-        "paragraphs_of_path",
-        [](std::shared_ptr<Filter> filter, const std::string &path, const std::string &encoding, bool anyFile) {
-            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromPath(path), encoding, anyFile);
-        },
-        py::arg("filter"), py::arg("path"), py::arg("encoding"), py::arg("any_file"));
+        "paragraphs",
+        [](std::shared_ptr<Filter> filter, std::shared_ptr<Source> source, const std::string &encoding,
+           bool anyFile) { return std::make_unique<ParagraphStream>(std::move(filter), std::move(source), encoding, anyFile); },
+        py::arg("filter"), py::arg("source"), py::arg("encoding"), py::arg("any_file"));
     module.def(
-        "paragraphs_of_bytes",
-        [](std::shared_ptr<Filter> filter, const py::bytes &data, const std::string &name,
-           const std::string &encoding, bool anyFile) {
-            return std::make_unique<ParagraphStream>(std::move(filter), Source::FromBytes(data, name), encoding,
-                                                     anyFile);
-        },
-        py::arg("filter"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("any_file"));
+        "printable", [](const py::bytes &text) { return swhost::PrintableText(std::string(text)); },
+        py::arg("text"));
 
     module.def("output_formats", [] {
         std::vector<std::tuple<std::string, std::string, std::string>> formats;
@@ -656,7 +812,7 @@ PYBIND11_MODULE(_swfilter, module) {
     module.def("plan_outputs", &PlanOutputs, py::arg("inputs"), py::arg("listed"), py::arg("left_out"),
                py::arg("to"), py::arg("recursive"));
     module.def("convert_batch", &ConvertBatch, py::arg("filter"), py::arg("items"), py::arg("output_dir"),
-               py::arg("to"), py::arg("encoding"), py::arg("expand_tabs"), py::arg("overwrite"),
+               py::arg("to"), py::arg("encoding"), py::arg("options"), py::arg("overwrite"),
                py::arg("skip_existing"), py::arg("any_file"), py::arg("jobs"));
     module.def("write_report", &WriteReport, py::arg("report_path"), py::arg("output_dir"), py::arg("items"),
                py::arg("outcomes"));

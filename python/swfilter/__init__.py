@@ -8,10 +8,12 @@
     >>> for paragraph in swfilter.paragraphs("letter.sw"):  # doctest: +SKIP
     ...     print(paragraph.style.alignment, paragraph.text)
 
-A document is a path (``str`` or ``os.PathLike``) or its bytes. The filter
-runs with the GIL released, so threads convert documents in parallel.
-Failures raise the exceptions of :mod:`swfilter.errors`, which name the file
-and the reason.
+A document is a path (``str`` or ``os.PathLike``), its bytes, or a binary
+file object (anything with ``read``; read from where it stands to its end).
+The filter runs with the GIL released, so threads convert documents in
+parallel, and Ctrl-C stops a conversion within a fraction of a second
+(KeyboardInterrupt). Failures raise the exceptions of :mod:`swfilter.errors`,
+which name the file and the reason.
 
 Every conversion identifies its input first, as ``swconv`` does: a file
 that is not a document raises :class:`NotDocumentError` unless
@@ -26,7 +28,9 @@ another.
 """
 from __future__ import annotations
 
+import io
 import os
+import tempfile
 import threading
 import warnings
 from dataclasses import dataclass
@@ -42,13 +46,13 @@ __all__ = [
     "Paragraph", "ParagraphStyle", "TabStop", "Item", "output_formats", "encodings",
     "plan_outputs", "PlannedItem", "convert_batch", "write_report", "Outcome",
     "Error", "FilterLoadError", "InputError", "NotDocumentError", "ConversionError", "OutputError",
-    "DocumentWarning",
+    "DocumentWarning", "printable",
 ]
 
 #: The host library's release, as swhost::Version() reports it ("0.1.0").
 version: str = _swfilter.version
 
-Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
+Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, "io.RawIOBase", "io.BufferedIOBase"]
 
 _filter = None
 _filter_lock = threading.Lock()
@@ -77,6 +81,97 @@ def filter_build_stamp() -> str:
 
 def _is_bytes(source: Source) -> bool:
     return isinstance(source, (bytes, bytearray, memoryview))
+
+
+def _path(path) -> str:
+    """A path as the system takes it; NUL would cut it short, so it is refused as open() refuses it."""
+    path = os.fspath(path)
+    if isinstance(path, bytes):
+        path = os.fsdecode(path)
+    if "\0" in path:
+        raise ValueError("embedded null byte")
+    return path
+
+
+#: A file object of at most this many bytes is read into memory; a larger
+#: one is copied, a piece at a time, to a temporary file in TMPDIR, so that
+#: it is never held whole (let alone twice: as bytes, and as the copy the
+#: filter reads).
+_IN_MEMORY_BYTES = 16 << 20
+_PIECE_BYTES = 1 << 20
+
+
+def _read_piece(stream, size: int) -> bytes:
+    piece = stream.read(size)
+    if piece is None:  # a non-blocking stream with nothing yet
+        piece = b""
+    if not isinstance(piece, (bytes, bytearray, memoryview)):
+        raise TypeError(f"a binary file object is needed (opened with 'rb'), not one whose read gives "
+                        f"{type(piece).__name__}")
+    return bytes(piece)
+
+
+def _left_in(stream) -> Optional[int]:
+    """The bytes from the stream's position to its end, where it can seek."""
+    try:
+        if not stream.seekable():
+            return None
+    except (AttributeError, ValueError, OSError):
+        if not hasattr(stream, "seek"):
+            return None
+    try:
+        here = stream.tell()
+        end = stream.seek(0, io.SEEK_END)
+        stream.seek(here)
+        return max(end - here, 0)
+    except (AttributeError, ValueError, OSError):
+        return None
+
+
+def _stream_source(stream, name: str):
+    """The native source of a file object: its bytes when small, else a spooled copy."""
+    left = _left_in(stream)
+    pieces: List[bytes] = []
+    held = 0
+    if left is None or left <= _IN_MEMORY_BYTES:
+        while held <= _IN_MEMORY_BYTES:
+            piece = _read_piece(stream, _PIECE_BYTES if left is None else max(left - held, 0) + 1)
+            if not piece:
+                return _swfilter.bytes_source(b"".join(pieces), name)
+            pieces.append(piece)
+            held += len(piece)
+    with tempfile.TemporaryFile(prefix=".swfilter-") as spool:
+        for piece in pieces:
+            spool.write(piece)
+        del pieces
+        while True:
+            piece = _read_piece(stream, _PIECE_BYTES)
+            if not piece:
+                break
+            spool.write(piece)
+        spool.flush()
+        # The source holds a descriptor of its own: the file lives on after this one closes.
+        return _swfilter.descriptor_source(spool.fileno(), name)
+
+
+def _source(source: Source, name: Optional[str]):
+    """(the native source, the name its errors and warnings give)."""
+    if _is_bytes(source):
+        shown = "-" if name is None else name
+        return _swfilter.bytes_source(bytes(source), shown), shown
+    if hasattr(source, "read") and not isinstance(source, (str, os.PathLike)):
+        shown = name if name is not None else getattr(source, "name", None)
+        shown = shown if isinstance(shown, str) else "-"
+        return _stream_source(source, shown), shown
+    path = _path(source)
+    return _swfilter.path_source(path), path
+
+
+def printable(name: Union[str, bytes]) -> str:
+    """``name`` as swconv shows it on standard error: control characters and
+    bytes that are no UTF-8 escaped (``\\n``, ``\\x1b``, ``\\xe9``), so
+    that a message stays one line and sends a terminal nothing but text."""
+    return _swfilter.printable(os.fsencode(name) if isinstance(name, str) else bytes(name))
 
 
 def _warn(path: str, findings: Iterable[str]) -> None:
@@ -116,66 +211,65 @@ class Identification:
 
 
 def identify(source: Source) -> Identification:
-    """Whether ``source`` (a path or bytes) is a document, a damaged one or none,
-    as ``swconv --identify`` tells it. Reads the file once, without the GIL.
+    """Whether ``source`` (a path, bytes or a binary file object) is a document,
+    a damaged one or none, as ``swconv --identify`` tells it. Reads the file
+    once, without the GIL.
 
     Raises InputError when the file cannot be read. docs/identify.md gives
     every rule and threshold.
     """
-    if _is_bytes(source):
-        raw = _swfilter.identify_bytes(bytes(source))
-    else:
-        raw = _swfilter.identify_path(os.fspath(source))
-    verdict, reasons, size, description = raw
+    native, _ = _source(source, None)
+    verdict, reasons, size, description = _swfilter.identify(native)
     return Identification(verdict, tuple(Finding(offset, reason) for offset, reason in reasons), size, description)
 
 
-def convert(source: Source, to: str = "html", encoding: str = "cp437", *,
-            expand_tabs: bool = False, any_file: bool = False, name: str = "-") -> bytes:
+def convert(source: Source, to: str = "html", encoding: str = "cp437", *, any_file: bool = False,
+            name: Optional[str] = None, **options) -> bytes:
     """The document in format ``to``, as ``swconv --to TO -e ENCODING`` writes it.
 
     ``to`` is one of :func:`output_formats` (text, html, markdown, json,
     pandoc, trace, and odt, docx, epub where built), ``encoding`` one of
-    :func:`encodings` (the code page of bytes 0x80..0xFF). ``expand_tabs``
-    lays tabs out as spaces (text). ``name`` is what outputs that show their
-    source call a document given as bytes ("-", as for standard input), and
+    :func:`encodings` (the code page of bytes 0x80..0xFF). ``name`` is what
+    outputs that show their source call a document given as bytes or a file
+    object ("-", as for standard input, or the file object's ``name``), and
     the path its errors and warnings name.
+
+    The keyword ``options`` are swconv's, each for the outputs that use it
+    (ValueError for another):
+
+    - ``expand_tabs=True``: tabs as spaces up to the ruler's stops (text);
+    - ``keep_lines=True``: every line break kept instead of joining the
+      lines of a paragraph (html, markdown, pandoc, odt, docx, epub);
+    - ``title="..."``: a title (html, pandoc, odt, docx, epub);
+    - ``pandoc_api="1.23"``: pandoc's JSON API, "1.22" (the default, pandoc
+      2.x) or "1.23" (pandoc 3.x).
 
     The input is identified first: a file that is not a document raises
     NotDocumentError unless ``any_file`` is true (then it converts as the
     filter reads any bytes); a damaged document converts, with a
-    DocumentWarning for each finding. Raises InputError when the file cannot
-    be read, ConversionError when the filter does not end the document or
-    the file changes while it is read, ValueError for an unknown format or
-    encoding.
+    DocumentWarning for each finding, and so does one that converts to
+    nothing at all. Raises InputError when the file cannot be read,
+    ConversionError when the filter does not end the document or the file
+    changes while it is read, ValueError for an unknown format or encoding,
+    a path holding NUL, or an option the format does not use.
     """
-    if _is_bytes(source):
-        data, findings = _swfilter.convert_bytes(_loaded_filter(), bytes(source), name, to, encoding, expand_tabs,
-                                                 any_file)
-        _warn(name, findings)
-    else:
-        path = os.fspath(source)
-        data, findings = _swfilter.convert_path(_loaded_filter(), path, to, encoding, expand_tabs, any_file)
-        _warn(path, findings)
+    native, path = _source(source, name)
+    data, findings = _swfilter.convert(_loaded_filter(), native, to, encoding, options, any_file)
+    _warn(path, findings)
     return data
 
 
 def trace(source: Source, *, break_every: int = 0, break_value: int = 1, revisit: bool = False,
-          any_file: bool = False, name: str = "-") -> str:
+          any_file: bool = False, name: Optional[str] = None) -> str:
     """Every call the filter makes, one a line, as ``swconv --to trace`` prints it.
 
     ``break_every``, ``break_value`` and ``revisit`` are swconv's
     ``--break-every``, ``--break-value`` and ``--revisit``; ``any_file``,
     errors and warnings are those of :func:`convert`.
     """
-    if _is_bytes(source):
-        data, findings = _swfilter.trace_bytes(_loaded_filter(), bytes(source), name, break_every, break_value,
-                                               revisit, any_file)
-        _warn(name, findings)
-    else:
-        path = os.fspath(source)
-        data, findings = _swfilter.trace_path(_loaded_filter(), path, break_every, break_value, revisit, any_file)
-        _warn(path, findings)
+    native, path = _source(source, name)
+    data, findings = _swfilter.trace(_loaded_filter(), native, break_every, break_value, revisit, any_file)
+    _warn(path, findings)
     return data.decode("ascii")
 
 
@@ -237,7 +331,7 @@ def _paragraph(raw) -> Paragraph:
 
 
 def paragraphs(source: Source, encoding: str = "cp437", *, any_file: bool = False,
-               name: str = "-") -> Iterator[Paragraph]:
+               name: Optional[str] = None) -> Iterator[Paragraph]:
     """The document's paragraphs, one at a time, as the filter reads them.
 
     Lines that are not blank make a paragraph, as in the markdown output; a
@@ -249,12 +343,8 @@ def paragraphs(source: Source, encoding: str = "cp437", *, any_file: bool = Fals
     ``any_file``, errors and warnings are those of :func:`convert`, raised
     and issued when the first paragraph is asked for.
     """
-    if _is_bytes(source):
-        path = name
-        stream = _swfilter.paragraphs_of_bytes(_loaded_filter(), bytes(source), name, encoding, any_file)
-    else:
-        path = os.fspath(source)
-        stream = _swfilter.paragraphs_of_path(_loaded_filter(), path, encoding, any_file)
+    native, path = _source(source, name)
+    stream = _swfilter.paragraphs(_loaded_filter(), native, encoding, any_file)
     try:
         warned = False
         while True:
@@ -317,7 +407,7 @@ class PlannedItem(tuple):
 
 def _item_tuples(items: Sequence[Tuple[str, str]]) -> List[Tuple[str, str, bool, str]]:
     # Plain (input, output) pairs are accepted too: a file each, nothing failed.
-    return [(item[0], item[1], getattr(item, "standard_input", False), getattr(item, "error", ""))
+    return [(_path(item[0]), _path(item[1]), getattr(item, "standard_input", False), getattr(item, "error", ""))
             for item in items]
 
 
@@ -354,29 +444,32 @@ def plan_outputs(inputs: Iterable[Source] = (), to: str = "text", *, recursive: 
     cannot be read is an item of its own, with its ``error``.
     """
     return [PlannedItem(*item) for item in _swfilter.plan_outputs(
-        [os.fspath(path) for path in inputs], list(listed), [os.fspath(path) for path in leave_out], to, recursive)]
+        [_path(path) for path in inputs], [_path(path) for path in listed], [_path(path) for path in leave_out],
+        to, recursive)]
 
 
 def convert_batch(items: Sequence[Tuple[str, str]], output_dir: str, to: str = "text",
-                  encoding: str = "cp437", *, expand_tabs: bool = False, overwrite: bool = False,
-                  skip_existing: bool = False, any_file: bool = False, jobs: int = 1) -> List[Outcome]:
+                  encoding: str = "cp437", *, overwrite: bool = False, skip_existing: bool = False,
+                  any_file: bool = False, jobs: int = 1, **options) -> List[Outcome]:
     """Converts planned items (or (input, output name) pairs) into ``output_dir``, as ``swconv -O`` does.
 
     Each output is written under a temporary name and renamed into place
-    when complete, never outside ``output_dir``. A failed document is
-    reported in its outcome and the others go on; an input that is not a
-    document is left as "not-document" unless ``any_file``. ``jobs`` threads
-    convert at once. Raises OutputError when the folder cannot be opened.
+    when complete, never outside ``output_dir``, and never over its input.
+    A failed document is reported in its outcome and the others go on; an
+    input that is not a document is left as "not-document" unless
+    ``any_file``. ``jobs`` threads convert at once (fewer where the system
+    gives fewer). The keyword ``options`` are those of :func:`convert`.
+    Raises OutputError when the folder cannot be opened.
     """
     return [Outcome(status, reason, size, seconds, verdict, tuple(found))
             for status, reason, size, seconds, verdict, found in _swfilter.convert_batch(
-                _loaded_filter(), _item_tuples(items), os.fspath(output_dir), to, encoding,
-                expand_tabs, overwrite, skip_existing, any_file, jobs)]
+                _loaded_filter(), _item_tuples(items), _path(output_dir), to, encoding,
+                options, overwrite, skip_existing, any_file, jobs)]
 
 
 def write_report(report_path: str, output_dir: str, items: Sequence[Tuple[str, str]],
                  outcomes: Sequence[Outcome]) -> None:
     """Writes the JSON-lines report of ``swconv --report`` for a batch, whole or not at all."""
-    _swfilter.write_report(os.fspath(report_path), os.fspath(output_dir), _item_tuples(items),
+    _swfilter.write_report(_path(report_path), _path(output_dir), _item_tuples(items),
                            [(o.status, o.reason, o.bytes, o.seconds, o.verdict, list(o.warnings))
                             for o in outcomes])

@@ -146,6 +146,45 @@ TEST(Drive, RevisitsEachSavedPositionInOrderAfterTheEnd) {
                                      "VwStreamRead -> 65535\n");
 }
 
+// Past the positions held in memory the rest wait in a file: every one is
+// revisited, in order, as if all were held.
+TEST(Drive, RevisitsPositionsBeyondThoseHeldInMemoryInOrder) {
+    swdoc::DocumentBuilder builder;
+    const int lines = 70000; // more positions than the drive holds in memory (65536)
+    for (int line = 0; line < lines; ++line)
+        builder.Text(std::to_string(line % 10)).LineEnd();
+    builder.End();
+    const std::string trace =
+        swhost::TraceOf(FilterLibrary::Load(SWTEST_FILTER_LIBRARY), builder.Build(), Breaks(1, 1, true));
+    // Read K of the first pass is revisited as Revisit K, from the position before it.
+    const size_t revisits = trace.find("Revisit 0\n");
+    ASSERT_NE(revisits, std::string::npos);
+    std::istringstream first(trace.substr(0, revisits)), again(trace.substr(revisits));
+    std::vector<std::string> reads(1);
+    for (std::string line; std::getline(first, line);)
+        if (line.rfind("OutSectionStart", 0) != 0 && line.rfind("FileInfo", 0) != 0) {
+            reads.back() += line + "\n";
+            if (line.rfind("VwStreamRead", 0) == 0)
+                reads.emplace_back();
+        }
+    size_t index = 0;
+    std::string revisited;
+    for (std::string line; std::getline(again, line);) {
+        if (line.rfind("Revisit ", 0) == 0) {
+            if (index > 0)
+                ASSERT_EQ(revisited, reads.at(index - 1)) << "Revisit " << index - 1;
+            ASSERT_EQ(line, "Revisit " + std::to_string(index));
+            ++index;
+            revisited.clear();
+        } else {
+            revisited += line + "\n";
+        }
+    }
+    // One saved before the first read, and one after each read but the last.
+    ASSERT_EQ(index, reads.size() - 1);
+    EXPECT_EQ(revisited, reads[index - 1]);
+}
+
 // The bound is maxReads and four reads more for each byte of the input.
 TEST(Drive, StopsARunawayFilterAfterTheReadLimit) {
     DriveOptions options;
@@ -178,6 +217,68 @@ TEST(Drive, LetsADocumentOfManyLinesEndWhateverTheFixedReadLimit) {
         swhost::Convert(FilterLibrary::Load(SWTEST_FILTER_LIBRARY), builder.Build(), swhost::OutputFormat::kText, options);
     EXPECT_TRUE(conversion.result.ok()) << conversion.result.error;
     EXPECT_EQ(std::count(conversion.output.begin(), conversion.output.end(), '\n'), 5000);
+}
+
+// A host whose seeks forward are refused: the filter looks a ruler up
+// further back, cannot return, and reads the body from there again, for
+// ever. The drive bounds the work, not the filter's checking of seeks.
+struct ForwardSeekRefusingFile {
+    HostFile ops; // first
+    swhost::MemoryHostFile *inner;
+    static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered) {
+        HostFile *file = Of(self).inner->get();
+        return file->read(file, dest, count, delivered);
+    }
+    static int32_t SW_CALL Seek(HostFile *self, int32_t origin, uint32_t position) {
+        swhost::MemoryHostFile &file = *Of(self).inner;
+        if (origin != 0 || position > file.position())
+            return 1;
+        return file.get()->seek(file.get(), origin, position);
+    }
+    static int32_t SW_CALL Tell(HostFile *self, uint32_t *position) {
+        HostFile *file = Of(self).inner->get();
+        return file->tell(file, position);
+    }
+    static ForwardSeekRefusingFile &Of(HostFile *self) { return *reinterpret_cast<ForwardSeekRefusingFile *>(self); }
+};
+
+TEST(Drive, StopsAFilterThatRereadsTheSameBytesWithoutEnd) {
+    swdoc::DocumentBuilder builder;
+    for (int ruler = 0; ruler < 40; ++ruler) // from the 40th on, a reference reads its definition again
+        builder.Ruler({{1, static_cast<int16_t>(720 + ruler)}});
+    for (int line = 0; line < 200; ++line) // past the reader's window
+        builder.Text("a line of text").LineEnd();
+    builder.RulerRef(40).Text("after the reference").LineEnd().End();
+    const std::vector<uint8_t> document = builder.Build();
+    const FilterLibrary filter = FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+
+    struct Case {
+        swhost::OutputFormat format;
+        uint32_t breakEvery; // 0: a read runs to the end of the document
+    };
+    for (const Case &run : {Case{swhost::OutputFormat::kText, 0}, Case{swhost::OutputFormat::kText, 1},
+                            Case{swhost::OutputFormat::kTrace, 0}}) {
+        swhost::MemoryHostFile memory(document);
+        memory.KeepLog(false);
+        ForwardSeekRefusingFile file{{nullptr, &ForwardSeekRefusingFile::Read, nullptr, &ForwardSeekRefusingFile::Seek,
+                                      &ForwardSeekRefusingFile::Tell},
+                                     &memory};
+        DriveOptions options = Breaks(run.breakEvery);
+        options.maxCalls = 1000;
+        options.inputBytes = document.size();
+        std::ostringstream out;
+        const swhost::DriveResult result =
+            swhost::ConvertFile(filter, &file.ops, run.format, {}, options, out);
+        EXPECT_EQ(result.status, DriveStatus::kRunaway) << swhost::FormatInfo(run.format).name;
+        EXPECT_NE(result.error.find("kept reading the same bytes again"), std::string::npos) << result.error;
+        EXPECT_LT(out.str().size(), 64 * swhost::CallBound(options, document.size()));
+    }
+    // The same document through a host that seeks converts whole, under the same bound.
+    DriveOptions options;
+    options.maxCalls = 1000;
+    swhost::Conversion whole = swhost::Convert(filter, document, swhost::OutputFormat::kText, options);
+    EXPECT_TRUE(whole.result.ok()) << whole.result.error;
+    EXPECT_NE(whole.output.find("after the reference"), std::string::npos);
 }
 
 TEST(Drive, ReportsAFilterThatGivesNoBlockOrNoReader) {

@@ -61,7 +61,8 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
     };
     swhost::OutputOptions options;
     // A file name need not be UTF-8, and may hold control characters: the
-    // lone 0xE9 becomes U+FFFD, the well-formed C3 A9 stays é.
+    // lone 0xE9 becomes the lone surrogate U+DCE9 (as os.fsdecode reads it),
+    // the well-formed C3 A9 stays é.
     options.input = {"dir/memo \"q\"\n\xE9\xC3\xA9.sw", 1234, "00ff"};
     swhost::Identification damaged;
     damaged.verdict = swhost::Verdict::kDamaged;
@@ -71,7 +72,7 @@ TEST(JsonSink, WritesTheSchemaWithTheInputFactsTheFontsAndEveryItem) {
               R"({
   "schema": "swconv-document",
   "version": 1,
-  "input": {"name": "dir/memo \"q\"\u000a�é.sw", "size": 1234, "sha256": "00ff"},
+  "input": {"name": "dir/memo \"q\"\u000a\udce9é.sw", "size": 1234, "sha256": "00ff"},
   "identification": {"verdict": "damaged", "reasons": [{"offset": 700, "reason": "ends without the end-of-document code: \"cut off\"?"}]},
   "format": "SmartWare II",
   "encoding": "cp437",

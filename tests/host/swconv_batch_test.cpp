@@ -180,6 +180,37 @@ TEST(SwconvBatch, KeepsExistingOutputsUnlessForcedAndGoesOnAfterAFailure) {
 
 // A "-" in a list names the file "-", never standard input; with --null
 // the list's names end at NUL bytes and may hold newlines.
+// An output and the folder of another never share a name, whichever input
+// comes first: the output is numbered, the folder keeps the input's name.
+TEST(SwconvBatch, GivesAnOutputNoNameThatAnotherNeedsAsAFolder) {
+    const struct {
+        std::vector<std::string> inputs; // under in/, listed in this order
+        std::vector<std::string> outputs;
+    } cases[] = {
+        {{"x.sw", "x.txt/y.sw"}, {"x-2.txt", "x.txt/y.txt"}},
+        {{"x.txt/y.sw", "x.sw"}, {"x-2.txt", "x.txt/y.txt"}},
+        {{"x.sw", "x.doc", "x.txt/a/b.sw"}, {"x-2.txt", "x-3.txt", "x.txt/a/b.txt"}},
+        {{"a/x.sw", "a/x.txt/y.txt/z.sw", "a/x.txt/y.sw"}, {"a/x-2.txt", "a/x.txt/y-2.txt", "a/x.txt/y.txt/z.txt"}},
+    };
+    for (const auto &c : cases) {
+        swtest::TempDir dir;
+        std::string list;
+        for (const std::string &input : c.inputs) {
+            dir.Write("in/" + input, Document(1));
+            list += dir.path() + "/in/" + input + "\n";
+        }
+        swtest::ProcessResult run =
+            Swconv({"-q", "-O", dir.path() + "/out", "--files-from", dir.Write("list", list)});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        std::vector<std::string> expected;
+        const std::string base = dir.path().substr(1) + "/in/"; // listed paths keep their folders
+        for (const std::string &output : c.outputs)
+            expected.push_back(base + output);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(Tree(dir.path() + "/out")), expected) << c.inputs[0];
+    }
+}
+
 TEST(SwconvBatch, TakesEveryListedNameAsAPath) {
     swtest::TempDir dir;
     dir.Write("in/-", Document(1));
@@ -276,10 +307,13 @@ TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
         std::string name;
         const char *read; // the input's base name as a JSON reader gets it, in ASCII
     } cases[] = {
-        {"\xC0\x80", R"(\ufffd\ufffd)"},                     // an overlong form
-        {"\xED\xA0\x80", R"(\ufffd\ufffd\ufffd)"},           // a surrogate
-        {"\xF4\x90\x80\x80", R"(\ufffd\ufffd\ufffd\ufffd)"}, // above U+10FFFF
-        {"\xE2\x82", R"(\ufffd\ufffd)"},                     // cut short
+        // A byte that is no UTF-8 is the lone surrogate U+DC00 + byte, so that
+        // no two names meet and os.fsencode gives the bytes back.
+        {"\xC0\x80", R"(\udcc0\udc80)"},                             // an overlong form
+        {"\xED\xA0\x80", R"(\udced\udca0\udc80)"},                   // a surrogate
+        {"\xF4\x90\x80\x80", R"(\udcf4\udc90\udc80\udc80)"},         // above U+10FFFF
+        {"\xE2\x82", R"(\udce2\udc82)"},                             // cut short
+        {"\xE2\x83", R"(\udce2\udc83)"},                             // another, which stays apart
         {"ok\xC3\xA9", R"(ok\u00e9)"},
         {"tab\tq\"\x01", R"(tab\tq\"\u0001)"},
     };
@@ -292,9 +326,11 @@ TEST(SwconvBatch, WritesAReportThatAStrictJsonReaderTakesWhateverTheNames) {
     swtest::ProcessResult result = Swconv(args);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::optional<swtest::ProcessResult> python = swtest::RunPython(
-        "import json, sys\n"
+        "import json, os, sys\n"
         "for line in open(sys.argv[1], 'rb'):\n"
-        "    print(json.dumps(json.loads(line.decode('utf-8'))['input']))\n",
+        "    name = json.loads(line.decode('utf-8'))['input']\n"
+        "    assert os.path.exists(os.fsencode(name)), name\n"
+        "    print(json.dumps(name))\n",
         ReadFile(dir.path() + "/report.jsonl"));
     if (!python)
         GTEST_SKIP() << "python3 is not installed: the report is not read back";

@@ -96,6 +96,16 @@ TEST_F(MixedFolder, IdentifiesEachInputOnALine) {
     const std::string list = dir_.Write("list.txt", memo_ + "\n" + empty_ + "\n");
     EXPECT_EQ(Swconv({"--identify", "--files-from", list}).out,
               memo_ + ": document\n" + empty_ + ": not a document: empty file\n");
+    // A listed "-" is the file of that name, as in a batch, not standard input.
+    dir_.Write("dash/-", ReadFile(memo_));
+    dir_.Write("dash/list", "-\n");
+    swtest::ProcessResult listed = swtest::RunProcess(
+        {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" --identify --files-from list < \"$3\"", "sh",
+         dir_.path() + "/dash", SWTEST_SWCONV, empty_});
+    EXPECT_EQ(listed.out, "./-: document\n") << listed.err;
+    // A name is one line, whatever it holds.
+    const std::string twoLines = dir_.Write("in/two\nlines.sw", ReadFile(memo_));
+    EXPECT_EQ(Swconv({"--identify", twoLines}).out, dir_.path() + "/in/two\\nlines.sw: document\n");
 }
 
 TEST_F(MixedFolder, IdentifiesInJsonLinesWithTheByteOffsets) {

@@ -155,6 +155,30 @@ TEST(SwconvSignals, ASecondSignalDuringTheCleanupLeavesNoTemporaryAndTheReportWh
 
 // A write that waits on a pipe nobody reads does not look at the interrupt:
 // the third signal ends swconv at once.
+// A FIFO that no one writes keeps its reader waiting for ever: one signal
+// ends the wait, whichever thread waits, with no verdict and no output.
+TEST(SwconvSignals, TheFirstSignalEndsTheWaitForAFifoWithNoWriter) {
+    swtest::TempDir dir;
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> runs[] = {
+        {fifo}, {"-q", "-O", dir.path() + "/out", fifo}, {"-q", "-j", "2", "-O", dir.path() + "/out", "--files-from",
+                                                          dir.Write("list", fifo + "\n")},
+        {"--identify", fifo}, {"--identify", "--files-from", dir.path() + "/list"},
+    };
+    for (const std::vector<std::string> &args : runs) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(args[0] + " " + args.back() + ", signal " + std::to_string(signal));
+            swtest::RunOptions once;
+            once.interruptAfterMs = 300;
+            once.interruptSignal = signal;
+            swtest::ProcessResult run = Swconv(args, once);
+            EXPECT_EQ(run.exitStatus, 130) << run.Describe() << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
 TEST(SwconvSignals, AThirdSignalEndsAWriteThatWaitsOnAPipe) {
     swtest::TempDir dir;
     swdoc::DocumentBuilder builder;

@@ -75,6 +75,19 @@ ldd "$work/cmake-build/readme_example_static" | has_line libswhost && fail "read
 # installed tool of the prefix does.
 cp "$work/cmake-build/readme_example_static" "$prefix/bin/"
 same_as_swconv "$prefix/bin/readme_example_static"
+# Anywhere else it finds the filter that SWFILTER_LIBRARY names, or the
+# installed soname through the loader's path.
+SWFILTER_LIBRARY=$prefix/$libdir/libswfilter.so.0 same_as_swconv "$work/cmake-build/readme_example_static"
+LD_LIBRARY_PATH=$prefix/$libdir same_as_swconv "$work/cmake-build/readme_example_static"
+# It fails as the README says: a message, and status 1 (8 for a file that is
+# no document).
+for case in "/nonexistent/memo.sw 1 No such file" "/etc/passwd 8 not a document"; do
+  set -- $case
+  status=0
+  message=$("$work/cmake-build/readme_example" "$1" 2>&1 >/dev/null) || status=$?
+  [ "$status" = "$2" ] || fail "readme_example $1 exits $status, not $2"
+  case $message in *"$3"*) ;; *) fail "readme_example $1 says '$message'" ;; esac
+done
 "$work/cmake-build/minimal_host" "$prefix/$libdir/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (CMake) does not convert the sample"
 

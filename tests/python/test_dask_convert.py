@@ -46,9 +46,11 @@ class DaskConvertTest(unittest.TestCase):
         with open(os.path.join(cls.archive, "long.sw"), "rb") as long, \
                 open(os.path.join(cls.archive, "1990", "cut.sw"), "wb") as cut:
             cut.write(long.read(5000))
+        # A name of two lines, whose warning must still be one line.
+        shutil.copyfile(os.path.join(cls.archive, "1990", "cut.sw"), os.path.join(cls.archive, "1990", "cut\nagain.sw"))
         with open(os.path.join(cls.archive, "1989", "notes.txt"), "w") as notes:
             notes.write("Order more brass hinges before the spring.\n" * 30)
-        assert sum(len(files) for _, _, files in os.walk(cls.archive)) == 205
+        assert sum(len(files) for _, _, files in os.walk(cls.archive)) == 206
 
     @classmethod
     def tearDownClass(cls):
@@ -64,8 +66,8 @@ class DaskConvertTest(unittest.TestCase):
         # converted with --any-file. Some corpus documents lack their end
         # code, so that more than cut.sw are damaged: the summaries match.
         for to, any_file, status, summary, outputs in (
-                ("json", (), 1, "204 converted, 0 failed, 0 skipped, 1 not documents, ", 204),
-                ("html", ("--any-file",), 0, "205 converted, 0 failed, 0 skipped, ", 205)):
+                ("json", (), 1, "205 converted, 0 failed, 0 skipped, 1 not documents, ", 205),
+                ("html", ("--any-file",), 0, "206 converted, 0 failed, 0 skipped, ", 206)):
             with self.subTest(to=to, any_file=any_file):
                 dask_out, swconv_out = f"dask-{to}", f"swconv-{to}"
                 result = self.run_dask("archive", dask_out, "--workers", "4", "--to", to, "-e", "cp850", *any_file,
@@ -74,6 +76,7 @@ class DaskConvertTest(unittest.TestCase):
                 self.assertTrue(result.stderr.splitlines()[-1].startswith(summary), result.stderr)
                 self.assertTrue(result.stderr.splitlines()[-1].endswith(" of the converted damaged"), result.stderr)
                 self.assertIn("archive/1990/cut.sw: damaged document: ", result.stderr)
+                self.assertIn("dask_convert.py: archive/1990/cut\\nagain.sw: damaged document: ", result.stderr)
                 swconv = subprocess.run([os.path.join(BIN, "swconv"), "-r", "-t", to, "-e", "cp850", *any_file,
                                          "-O", swconv_out, "--report", f"{swconv_out}.jsonl", "archive"],
                                         cwd=self.directory, capture_output=True, text=True)
@@ -89,11 +92,11 @@ class DaskConvertTest(unittest.TestCase):
         # A second run leaves what is there, as swconv --skip-existing does.
         result = self.run_dask("archive", "dask-json", "--workers", "2", "--to", "json", "--skip-existing")
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("0 converted, 0 failed, 204 skipped, 1 not documents", result.stderr)
+        self.assertIn("0 converted, 0 failed, 205 skipped, 1 not documents", result.stderr)
         # Without it, existing outputs fail the documents and the status says so.
         result = self.run_dask("archive", "dask-json", "--workers", "2", "--to", "json")
         self.assertEqual(result.returncode, 1)
-        self.assertIn("0 converted, 204 failed, 0 skipped, 1 not documents", result.stderr)
+        self.assertIn("0 converted, 205 failed, 0 skipped, 1 not documents", result.stderr)
 
 
 if __name__ == "__main__":

@@ -12,11 +12,14 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
+import unittest.mock
 import warnings
 
 import swfilter
@@ -107,6 +110,176 @@ class ConvertTest(unittest.TestCase):
         stated = re.search(r'#define SWFILTER_VERSION_STRING "([^"]+)"', header).group(1)
         self.assertEqual(swfilter.version, stated)
         self.assertRegex(swfilter.filter_build_stamp(), r"^[A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d$")
+
+
+class OptionsTest(unittest.TestCase):
+    def test_swconvs_options_give_swconvs_bytes(self):
+        cases = [("html", dict(keep_lines=True), ("--keep-lines",)),
+                 ("markdown", dict(keep_lines=True), ("--keep-lines",)),
+                 ("pandoc", dict(title="A Memo", pandoc_api="1.23"), ("--title", "A Memo", "--pandoc-api", "1.23")),
+                 ("html", dict(title="Brass & <Hinges>"), ("--title", "Brass & <Hinges>")),
+                 ("text", dict(expand_tabs=True), ("--expand-tabs",))]
+        for to, options, arguments in cases:
+            with self.subTest(to=to, options=options):
+                self.assertEqual(swfilter.convert(SAMPLE, to, **options), swconv("-t", to, *arguments, SAMPLE))
+                self.assertNotEqual(swfilter.convert(SAMPLE, to, **options), swfilter.convert(SAMPLE, to))
+        # The same through a batch.
+        out = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, out)
+        (outcome,) = swfilter.convert_batch([(SAMPLE, "memo.html")], out, "html", keep_lines=True)
+        self.assertEqual(outcome.status, "ok")
+        self.assertEqual(read(os.path.join(out, "memo.html")), swconv("-t", "html", "--keep-lines", SAMPLE))
+
+    def test_an_option_the_output_does_not_use_is_refused(self):
+        for to, options, message in [("text", dict(keep_lines=True), "keep_lines is for the outputs with paragraphs"),
+                                     ("markdown", dict(title="Memo"), "title is for the outputs that carry one"),
+                                     ("html", dict(pandoc_api="1.23"), "pandoc_api is for pandoc's model"),
+                                     ("html", dict(expand_tabs=True), "expand_tabs is for"),
+                                     ("pandoc", dict(pandoc_api="1.24"), "pandoc_api is '1.22'")]:
+            with self.subTest(to=to, options=options):
+                with self.assertRaisesRegex(ValueError, re.escape(message)):
+                    swfilter.convert(SAMPLE, to, **options)
+        with self.assertRaisesRegex(TypeError, "unexpected keyword argument 'keeplines'"):
+            swfilter.convert(SAMPLE, "html", keeplines=True)
+        # Left at their defaults they are no option given.
+        self.assertEqual(swfilter.convert(SAMPLE, "text", keep_lines=False, title=None), swconv(SAMPLE))
+
+
+class SourcesTest(unittest.TestCase):
+    def test_a_path_with_nul_is_refused_as_open_refuses_it(self):
+        named = SAMPLE + "\0.txt"
+        with self.assertRaisesRegex(ValueError, "embedded null byte"):
+            open(named, "rb")
+        for call in (lambda: swfilter.convert(named, "text"), lambda: swfilter.identify(named),
+                     lambda: swfilter.trace(named), lambda: next(swfilter.paragraphs(named)),
+                     lambda: swfilter.plan_outputs([named]), lambda: swfilter.convert_batch([(named, "x.txt")], "out"),
+                     lambda: swfilter.convert_batch([(SAMPLE, "x\0.txt")], "out")):
+            with self.assertRaisesRegex(ValueError, "embedded null byte"):
+                call()
+        self.assertFalse(os.path.exists("out"))
+
+    def test_binary_file_objects_read_from_where_they_stand(self):
+        import io
+        data = read(SAMPLE)
+        expected = swconv(SAMPLE)
+
+        class Unseekable:  # read alone, in small pieces
+            def __init__(self, data):
+                self.data = io.BytesIO(data)
+
+            def read(self, size=-1):
+                return self.data.read(min(size, 100) if size > 0 else size)
+
+        sources = [("BytesIO", lambda: io.BytesIO(data)), ("open file", lambda: open(SAMPLE, "rb")),
+                   ("unbuffered", lambda: open(SAMPLE, "rb", buffering=0)), ("read alone", lambda: Unseekable(data))]
+        for held in (swfilter._IN_MEMORY_BYTES, 1000):  # in memory, and spooled to a temporary file
+            for kind, make in sources:
+                with self.subTest(kind=kind, held=held), unittest.mock.patch.object(swfilter, "_IN_MEMORY_BYTES", held):
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("error", swfilter.DocumentWarning)
+                        self.assertEqual(swfilter.convert(make(), "text"), expected)
+                        self.assertEqual(swfilter.identify(make()), swfilter.identify(SAMPLE))
+                        self.assertEqual(swfilter.trace(make()), swfilter.trace(SAMPLE))
+                        self.assertEqual([p.text for p in swfilter.paragraphs(make())],
+                                         [p.text for p in swfilter.paragraphs(SAMPLE)])
+        # From its position on: a document after other bytes.
+        stream = io.BytesIO(b"other bytes" + data)
+        stream.seek(11)
+        self.assertEqual(swfilter.convert(stream, "text"), expected)
+        # An open file's errors and warnings name it; a text file is refused.
+        with open(SAMPLE, "rb") as memo:
+            self.assertIn(b"<title>sample.sw</title>", swfilter.convert(memo, "html"))
+        with open(SAMPLE, encoding="latin1") as text, self.assertRaisesRegex(TypeError, "a binary file object"):
+            swfilter.convert(text)
+
+    def test_dash_is_a_file_for_every_call(self):
+        # "-" names the file of that name, never standard input.
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, os.getcwd())
+        shutil.copyfile(SAMPLE, "-")
+        with open(os.devnull, "rb") as nothing:
+            result = subprocess.run([sys.executable, "-c", "import swfilter, sys\n"
+                                     "print(swfilter.identify('-').verdict)\n"
+                                     "sys.stdout.flush()\n"
+                                     "sys.stdout.buffer.write(swfilter.convert('-', 'text'))\n"
+                                     "print(swfilter.trace('-') == swfilter.trace(sys.argv[1]))\n"
+                                     "print(len(list(swfilter.paragraphs('-'))) > 0)", SAMPLE],
+                                    stdin=nothing, capture_output=True, check=True)
+        self.assertEqual(result.stdout, b"document\n" + swconv(SAMPLE) + b"True\nTrue\n")
+
+    def test_an_input_that_converts_to_nothing_warns(self):
+        notes = os.path.join(tempfile.mkdtemp(), "notes")
+        self.addCleanup(shutil.rmtree, os.path.dirname(notes))
+        with open(notes, "w") as file:
+            file.write("Remember the hinges.\n")
+        with warnings.catch_warnings(record=True) as found:
+            warnings.simplefilter("always", swfilter.DocumentWarning)
+            self.assertEqual(swfilter.convert(notes, "text", any_file=True), b"")
+        self.assertEqual([str(w.message) for w in found],
+                         [notes + ": nothing was written: the filter found nothing to show in its 21 bytes"])
+
+    def test_ctrl_c_stops_a_call_that_waits(self):
+        # A FIFO no one writes: the call waits for ever, until Ctrl-C.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        for call in ("swfilter.convert(sys.argv[1], 'text')", "swfilter.identify(sys.argv[1])",
+                     "swfilter.trace(sys.argv[1])", "next(swfilter.paragraphs(sys.argv[1]))",
+                     "swfilter.convert_batch([(sys.argv[1], 'x.txt')], sys.argv[2])"):
+            with self.subTest(call=call):
+                child = subprocess.Popen([sys.executable, "-c", "import signal, swfilter, sys\n"
+                                          "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+                                          "print('started', flush=True)\n"
+                                          "try:\n"
+                                          f"    {call}\n"
+                                          "except KeyboardInterrupt:\n"
+                                          "    print('interrupted')\n", fifo, os.path.join(folder, "out")],
+                                         stdout=subprocess.PIPE, text=True)
+                self.assertEqual(child.stdout.readline(), "started\n")
+                time.sleep(0.3)
+                child.send_signal(signal.SIGINT)
+                try:
+                    out, _ = child.communicate(timeout=30)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.communicate()
+                    self.fail("Ctrl-C did not stop " + call)
+                self.assertEqual((child.returncode, out), (0, "interrupted\n"))
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_module(self, *arguments, stdin=None):
+        return subprocess.run([sys.executable, "-m", "swfilter", *arguments], capture_output=True, stdin=stdin)
+
+    def test_converts_and_identifies_as_swconv(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        files = kinds_of_file(folder)
+        for arguments in (("-t", "markdown", "--keep-lines", SAMPLE, CODEPAGE), ("-t", "html", "--title", "Memo", SAMPLE),
+                          ("-e", "cp850", CODEPAGE)):
+            with self.subTest(arguments=arguments):
+                run = self.run_module(*arguments)
+                self.assertEqual((run.returncode, run.stdout), (0, swconv(*arguments)), run.stderr)
+        with open(SAMPLE, "rb") as stdin:
+            self.assertEqual(self.run_module(stdin=stdin).stdout, swconv(SAMPLE))
+        refused = self.run_module(files["passwd"])
+        self.assertEqual(refused.returncode, 8)
+        self.assertIn(b"not a document", refused.stderr)
+        self.assertEqual(self.run_module("/nonexistent.sw").returncode, 5)
+        self.assertEqual(self.run_module("-t", "text", "--keep-lines", SAMPLE).returncode, 2)
+        identified = self.run_module("--identify", files["document"], files["cut"])
+        self.assertEqual(identified.returncode, 1)
+        self.assertEqual(identified.stdout, subprocess.run([SWCONV, "--identify", files["document"], files["cut"]],
+                                                           capture_output=True).stdout)
+        # -o is written whole, never over an input.
+        output = os.path.join(folder, "memo.txt")
+        self.assertEqual(self.run_module("-o", output, SAMPLE).returncode, 0)
+        self.assertEqual(read(output), swconv(SAMPLE))
+        before = read(files["document"])
+        self.assertEqual(self.run_module("-o", files["document"], files["document"]).returncode, 9)
+        self.assertEqual(read(files["document"]), before)
 
 
 class IdentifyTest(unittest.TestCase):
@@ -404,6 +577,34 @@ class BatchTest(unittest.TestCase):
         kept = swfilter.convert_batch(items[:1], "out", "html")
         self.assertEqual(kept[0].status, "failed")
         self.assertIn("exists", kept[0].reason)
+
+    def test_an_output_name_refused_leaves_nothing_behind(self):
+        out = os.path.join(self.directory, "out")
+        for output in ("a/b/../c.txt", "a/./c.txt", "a//c.txt", "/a/c.txt", "a/c.txt/"):
+            with self.subTest(output=output):
+                (outcome,) = swfilter.convert_batch([(SAMPLE, output)], out)
+                self.assertEqual(outcome.status, "failed")
+                self.assertIn("refusing output name", outcome.reason)
+                self.assertEqual(os.listdir(out), [])
+        # Nor is an output written over its input, overwrite or not.
+        shutil.copyfile(SAMPLE, os.path.join(out, "memo.txt"))
+        (outcome,) = swfilter.convert_batch([(os.path.join(out, "memo.txt"), "memo.txt")], out, overwrite=True)
+        self.assertEqual(outcome.status, "failed")
+        self.assertIn("is this input itself, which is never replaced", outcome.reason)
+        self.assertEqual(read(os.path.join(out, "memo.txt")), read(SAMPLE))
+
+    def test_a_batch_runs_on_the_threads_the_system_gives(self):
+        # A test library of the build, preloaded, refuses threads as ulimit -u would.
+        scarce = os.path.join(BIN, "libswtest_scarce_resources.so")
+        if not os.path.exists(scarce):
+            self.skipTest("no library to preload that refuses threads")
+        code = ("import swfilter, sys\n"
+                "items = swfilter.plan_outputs([sys.argv[1]], 'text')\n"
+                "print(sorted({o.status for o in swfilter.convert_batch(items, sys.argv[2], jobs=8)}))\n")
+        environment = dict(os.environ, LD_PRELOAD=scarce, SWTEST_THREADS_ALLOWED="1")
+        run = subprocess.run([sys.executable, "-c", code, self.archive, os.path.join(self.directory, "out")],
+                             env=environment, capture_output=True, text=True)
+        self.assertEqual((run.returncode, run.stdout), (0, "['not-document', 'ok']\n"), run.stderr)
 
     def test_a_plan_keeps_what_it_found(self):
         self.addCleanup(os.chdir, os.getcwd())

@@ -376,7 +376,8 @@ std::string HelpText() {
     "\n"
     "Output:\n" +
     Filled("  -t, --to FORMAT         ", FormatNames() + " (text by default); see --list-output-formats") +
-    "  -o, --output FILE       write to FILE (replaced only once complete)\n" +
+    "  -o, --output FILE       write to FILE (replaced only once complete); - or\n"
+    "                          /dev/stdout is standard output as it is\n" +
     EncodingOptionLines() +
     "      --expand-tabs       text: tabs as spaces up to the ruler's stops\n" +
     Filled("      --keep-lines        ", "keep every line break of the document instead of joining the lines of a "
@@ -397,7 +398,8 @@ std::string HelpText() {
     "      --force             replace outputs that exist\n"
     "      --skip-existing     leave inputs whose output exists (to resume a run)\n"
     "      --report FILE       one JSON line per document: input, output, bytes,\n"
-    "                          status, verdict, reason, warnings, time\n"
+    "                          status, verdict, reason, warnings, time (- for\n"
+    "                          standard output)\n"
     "  -q, --quiet             no progress bar and no summary\n"
     "\n"
     "What the inputs are (docs/identify.md):\n"
@@ -435,13 +437,16 @@ std::string HelpText() {
     "  2    wrong command line\n"
     "  3    the filter did not end a document: it kept returning from reads\n"
     "       without reaching the end (stopped after 10 million and four for\n"
-    "       each byte of the document)\n"
+    "       each byte of the document), or read the same bytes again and again\n"
     "  4    the filter refused a document\n"
     "  5    an input cannot be read, or it changed while it was read\n"
     "  6    the filter library cannot be loaded\n"
     "  7    an output cannot be written\n"
     "  8    an input is not a document (see --identify, --any-file,\n"
     "       --non-documents-ok)\n"
+    "  9    an output would have been an input itself (by any name): refused,\n"
+    "       whatever --force says\n"
+    "  10   memory ran out\n"
     "  130  interrupted; no half-written output is left\n"
     "\n"
     "The manual: docs/swconv.md\n"

@@ -22,6 +22,8 @@ enum ExitStatus {
     kExitLibrary = 6,    // the filter library cannot be loaded
     kExitOutput = 7,     // an output cannot be written
     kExitNotDocument = 8, // an input is not a document (identification)
+    kExitOutputIsInput = 9, // an output would have been an input itself: refused
+    kExitNoMemory = 10,   // memory ran out
     kExitInterrupted = 130,
 };
 
@@ -48,6 +50,7 @@ struct CommandLine {
     bool formatGiven = false;   // -t was named
     bool json = false;          // --identify: JSON lines
     bool encodingGiven = false; // -e was named
+    bool formatGiven = false;   // -t was named
     bool breakValueGiven = false;
     bool pandocApiGiven = false; // --pandoc-api was named
     unsigned jobs = 0; // 0: one per processor

@@ -12,13 +12,12 @@
 #include <swhost/input.h>
 #include <swhost/printable.h>
 #include <swhost/writers.h>
-#ifndef _WIN32
 #include <swhost/batch.h>
 #include <swhost/output_file.h>
-#include <unistd.h>
-#endif
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -28,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -133,11 +133,6 @@ const char kUseRecursive[] = "is a folder: use -r -O DIR to convert the files in
 bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *listed, int *status) {
     if (line.filesFrom.empty())
         return true;
-#ifdef _WIN32
-    (void)listed;
-    *status = Fail(swconv::kExitUsage, "--files-from is not available in the Windows build");
-    return false;
-#else
     std::ifstream listFile;
     std::istream *list = &std::cin;
     const std::string listName = swconv::ShownInput(line.filesFrom);
@@ -156,14 +151,28 @@ bool ListedInputs(const swconv::CommandLine &line, std::vector<std::string> *lis
         return false;
     }
     return true;
-#endif
+}
+
+// No output may be an input, which writing it would destroy: `swconv -o
+// a.sw a.sw`, `swconv a.sw >> a.sw`, `--report a.sw`.
+int RefuseOutputAmongInputs(const std::vector<std::string> &inputs, const std::string &outputName,
+                            const std::optional<swhost::FileIdentity> &output) {
+    if (!output)
+        return swconv::kExitOk;
+    for (const std::string &name : inputs) {
+        const std::optional<swhost::FileIdentity> input =
+            name == "-" ? swhost::RegularFileOn(STDIN_FILENO) : swhost::RegularFileAt(name);
+        if (input == output)
+            return Fail(swconv::kExitOutputIsInput, swconv::ShownInput(name) + ": is the output too (" + outputName +
+                                                        "): refused, since writing the output would destroy it");
+    }
+    return swconv::kExitOk;
 }
 
 // --identify: one line per input on standard output.
 int IdentifyAll(const swconv::CommandLine &line) {
     std::vector<std::string> inputs;
     int status = swconv::kExitOk;
-#ifndef _WIN32
     swhost::BatchPlanner planner("");
     try {
         for (const std::string &input : line.inputs) {
@@ -175,32 +184,27 @@ int IdentifyAll(const swconv::CommandLine &line) {
     } catch (const swhost::HostFileError &failure) {
         return Fail(swconv::kExitInput, failure.what());
     }
-    std::vector<std::string> unreadFolders; // the planner's reasons, by item
+    bool unreadable = false;
     for (const swhost::BatchItem &item : planner.items()) {
-        inputs.push_back(item.input);
-        unreadFolders.push_back(item.error);
-    }
-#else
-    inputs = line.inputs;
-#endif
-    std::vector<std::string> listed;
-    if (!ListedInputs(line, &listed, &status))
-        return status;
-    inputs.insert(inputs.end(), listed.begin(), listed.end());
-    if (inputs.empty())
-        inputs.push_back("-");
-    bool anyFound = false, unreadable = false;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const std::string &name = inputs[i];
-        if (gInterrupted.load())
-            return Fail(swconv::kExitInterrupted, "interrupted");
-#ifndef _WIN32
-        if (i < unreadFolders.size() && !unreadFolders[i].empty()) {
-            swconv::Tell(swconv::Diagnostic(name, unreadFolders[i]));
+        if (!item.error.empty()) { // a folder under -r that cannot be read
+            swconv::Tell(swconv::Diagnostic(item.input, item.error));
             unreadable = true;
             continue;
         }
-#endif
+        inputs.push_back(item.input);
+    }
+    std::vector<std::string> listed;
+    if (!ListedInputs(line, &listed, &status))
+        return status;
+    // Every listed name is a path: a listed "-" is the file of that name.
+    for (const std::string &path : listed)
+        inputs.push_back(path == "-" ? "./-" : path);
+    if (line.inputs.empty() && line.filesFrom.empty())
+        inputs.push_back("-"); // nothing named: standard input
+    bool anyFound = false;
+    for (const std::string &name : inputs) {
+        if (gInterrupted.load())
+            return Fail(swconv::kExitInterrupted, "interrupted");
         if (IsFolder(name)) {
             swconv::Tell(swconv::Diagnostic(name, "is a folder: use -r to identify the files in it"));
             unreadable = true;
@@ -225,7 +229,7 @@ int IdentifyAll(const swconv::CommandLine &line) {
         if (line.json) {
             std::cout << swhost::IdentificationJson(name, identification) << '\n';
         } else {
-            std::cout << swconv::ShownInput(name) << ": " << identification.Describe() << '\n';
+            std::cout << swhost::PrintableText(swconv::ShownInput(name)) << ": " << identification.Describe() << '\n';
         }
     }
     if (!std::cout.flush())
@@ -241,11 +245,10 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         inputs.push_back("-");
     const bool toStandardOutput = line.output.empty() || line.output == "-";
     const std::string outputName = toStandardOutput ? "standard output" : line.output;
-#ifdef _WIN32
-    if (!toStandardOutput)
-        return Fail(swconv::kExitUsage, "-o is not available in the Windows build; use standard output");
-    std::ostream *out = &std::cout;
-#else
+    if (int refused = RefuseOutputAmongInputs(inputs, outputName,
+                                              toStandardOutput ? swhost::RegularFileOn(STDOUT_FILENO)
+                                                               : swhost::RegularFileAt(line.output)))
+        return refused;
     std::unique_ptr<swhost::PendingOutput> file;
     std::ostream *out = &std::cout;
     // A binary output goes to a file or a pipe, never to a terminal.
@@ -264,7 +267,6 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
         }
         out = &file->stream();
     }
-#endif
     swhost::ConversionRequest request = line.Request();
     request.drive.cancel = &gInterrupted;
     StatusTally tally;
@@ -301,7 +303,6 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     }
     if (gInterrupted.load())
         return Fail(swconv::kExitInterrupted, "interrupted");
-#ifndef _WIN32
     if (file && tally.status() != swconv::kExitOk) {
         if (converted > 0)
             swconv::Tell(swconv::Diagnostic(line.output, "not written, since not every input converted"));
@@ -313,13 +314,11 @@ int ConvertToOneOutput(const swhost::FilterLibrary &filter, const swconv::Comman
     } catch (const swhost::OutputError &failure) {
         return Fail(swconv::kExitOutput, failure.what());
     }
-#endif
     if (!std::cout.flush())
         return Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     return tally.status();
 }
 
-#ifndef _WIN32
 // A batch item as messages name it: only the operand "-" is standard input,
 // a listed "-" is a file of that name.
 std::string ItemName(const swhost::BatchItem &item) {
@@ -380,12 +379,33 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
             bar.Print(swconv::Diagnostic(ItemName(item), warning));
     };
     const std::vector<swhost::BatchItem> &items = planner.items();
+    const bool reportToStandardOutput = line.report == "-";
+    if (!line.report.empty()) {
+        std::vector<std::string> inputs;
+        for (const swhost::BatchItem &item : items)
+            if (item.error.empty())
+                inputs.push_back(ItemName(item));
+        const std::string reportName = reportToStandardOutput ? "standard output" : line.report;
+        if (int refused = RefuseOutputAmongInputs(inputs, "--report " + reportName,
+                                                  reportToStandardOutput ? swhost::RegularFileOn(STDOUT_FILENO)
+                                                                         : swhost::RegularFileAt(line.report)))
+            return refused;
+    }
     swhost::BatchSummary summary = swhost::RunBatch(filter, *folder, items, options);
     bar.Finish();
 
     if (summary.failed > 0 || (summary.notDocuments > 0 && !line.nonDocumentsOk) || folderOperands > 0)
         status = swconv::kExitSomeFailed;
-    if (!line.report.empty()) {
+    if (std::any_of(summary.outcomes.begin(), summary.outcomes.end(),
+                    [](const swhost::ItemOutcome &outcome) { return outcome.outputIsInput; }))
+        status = swconv::kExitOutputIsInput;
+    if (reportToStandardOutput) {
+        swhost::WriteReport(std::cout, *folder, items, summary);
+        if (!std::cout.flush()) {
+            swconv::Tell(swconv::Diagnostic(WriteFailure("standard output", errno)));
+            status = swconv::kExitOutput;
+        }
+    } else if (!line.report.empty()) {
         try {
             std::unique_ptr<swhost::PendingOutput> report = swhost::CreateOutputFile(line.report);
             swhost::WriteReport(report->stream(), *folder, items, summary);
@@ -408,7 +428,6 @@ int ConvertIntoFolder(const swhost::FilterLibrary &filter, const swconv::Command
     }
     return summary.cancelled ? swconv::kExitInterrupted : status;
 }
-#endif
 
 int Run(int argc, char **argv) {
     swconv::CommandLine line;
@@ -446,18 +465,14 @@ int Run(int argc, char **argv) {
         return Fail(swconv::kExitLibrary, failure.what());
     }
     if (line.action == swconv::Action::kInfo) {
-        std::cout << "filter library: " << filter->path() << '\n'
+        std::cout << "filter library: " << swhost::PrintableText(filter->path()) << '\n'
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
         return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     }
     CatchInterrupts();
     if (line.outputDir.empty())
         return ConvertToOneOutput(*filter, line);
-#ifdef _WIN32
-    return Fail(swconv::kExitUsage, "-O is not available in the Windows build");
-#else
     return ConvertIntoFolder(*filter, line);
-#endif
 }
 
 } // namespace
@@ -466,6 +481,8 @@ int main(int argc, char **argv) {
     std::ios::sync_with_stdio(false);
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return Fail(swconv::kExitNoMemory, "out of memory");
     } catch (const std::exception &failure) {
         return Fail(swconv::kExitOutput, failure.what());
     }

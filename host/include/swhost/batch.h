@@ -41,7 +41,9 @@ struct BatchItem {
 // - a listed path (--files-from) keeps its path with "", "." and ".."
 //   parts and a leading "/" dropped: ./x/../y.sw -> x/y.txt, /a/b.sw -> a/b.txt.
 // The last extension is replaced by the format's. Names taken twice get
-// "-2", "-3" ... before the extension, in input order.
+// "-2", "-3" ... before the extension, in input order; an output whose name
+// another output needs as a folder (x.txt, and x.txt/y.txt) gets the next
+// number, whichever came first.
 class BatchPlanner {
 public:
     explicit BatchPlanner(std::string extension) : extension_(std::move(extension)) {}
@@ -61,12 +63,22 @@ public:
 private:
     void Add(const std::string &input, const std::string &relativeOutput);
     void Walk(const std::string &directory, const std::string &relative);
+    std::string FreeName(const std::string &folder, const std::string &stem);
 
     std::string extension_;
     std::vector<BatchItem> items_;
-    // Looked up for every input, so kept in hash sets: an archive may have
-    // a million names. `nextNumber_` is where the numbering of a name goes on.
-    std::unordered_set<std::string> taken_;
+    // What each item's output name was made of (its folder with the slash,
+    // the input's stem), to number it afresh.
+    struct Planned {
+        std::string folder, stem;
+    };
+    std::vector<Planned> planned_;
+    // Looked up for every input, so kept in hash tables: an archive may have
+    // a million names. `taken_` gives the item of each output name,
+    // `folders_` holds every folder an output is in, `nextNumber_` is where
+    // the numbering of a name goes on.
+    std::unordered_map<std::string, size_t> taken_;
+    std::unordered_set<std::string> folders_;
     std::unordered_map<std::string, int> nextNumber_;
     struct FolderId {
         uint64_t device, inode;
@@ -94,6 +106,9 @@ struct ItemOutcome {
     // Failed because an output of that name exists (neither overwrite nor
     // skipExisting was asked for); a tool may say how to ask.
     bool outputExists = false;
+    // Failed because its output would be the input itself (the same file,
+    // by whatever name), which is never replaced, overwrite or not.
+    bool outputIsInput = false;
     uint64_t bytes = 0; // of the input
     double seconds = 0;
 };

@@ -196,6 +196,9 @@ public:
     // A failure of the writer met inside OutChar or OutSpecial, once; from
     // then on the assembler takes no more calls.
     std::exception_ptr TakeFailure() { return std::exchange(failure_, nullptr); }
+    // The bytes of text taken so far, which the drive counts as the work of
+    // the characters that reach the assembler without a lookup.
+    uint64_t TextTaken() const { return textPassedOn_ + textSize_; }
     void OutCharSize(int32_t size) final;
     void OutTabStop(const TabStopRecord *stop) final;
     void OutBreak(int32_t kind, int32_t zero) final;
@@ -249,6 +252,7 @@ private:
     // The line being read: its text, its items, its style.
     std::unique_ptr<char[]> text_;
     size_t textSize_ = 0;
+    uint64_t textPassedOn_ = 0; // in the lines and parts handed on
     std::unique_ptr<LineItem[]> items_;
     size_t itemCount_ = 0;
     bool textOpen_ = false; // the last item is text of the current style, and nothing else is pending

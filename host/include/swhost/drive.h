@@ -24,6 +24,14 @@ constexpr uint32_t kFileInfoMarker = 0xDEADBEEF;
 // filter that loops is still stopped.
 constexpr uint64_t kDefaultMaxReads = 10'000'000;
 constexpr uint64_t kMaxReadsPerByte = 4;
+// Routine calls (a character counted by the UTF-8 bytes it makes) after
+// which a document counts as stuck: this many, and kMaxCallsPerByte more
+// for each byte of the input the filter has reached. A byte makes at most a
+// dozen calls (a ruler reference announces up to 30 stops in 3 bytes), so
+// only a filter that reads the same bytes again and again comes near it: one
+// whose host refuses the seek back from a ruler it looked up.
+constexpr uint64_t kDefaultMaxCalls = 10'000'000;
+constexpr uint64_t kMaxCallsPerByte = 64;
 
 struct DriveOptions {
     // Every breakEvery-th OutBreak within one VwStreamRead call returns
@@ -35,7 +43,9 @@ struct DriveOptions {
     // to each in turn for one VwStreamRead.
     bool revisit = false;
     uint64_t maxReads = kDefaultMaxReads;
-    // The input's size, which raises the bound by kMaxReadsPerByte a byte.
+    uint64_t maxCalls = kDefaultMaxCalls;
+    // The input's size, which raises the bounds by kMaxReadsPerByte and
+    // kMaxCallsPerByte a byte (the calls' bound at least by the bytes read).
     uint64_t inputBytes = 0;
     // When set and true, the drive gives up the document: the OutBreak in
     // progress stops the read, and the drive returns kCancelled.
@@ -46,7 +56,8 @@ enum class DriveStatus {
     kOk,
     kNoBlock,  // VwAllocProc gave null
     kNoReader, // VwLocalUp gave a null reader
-    kRunaway,  // ReadBound(options) VwStreamRead calls without the end of the document
+    kRunaway,  // ReadBound(options) VwStreamRead calls without the end of the document, or more
+               // routine calls than CallBound allows
     kCancelled, // DriveOptions::cancel was raised
     kInputChanged, // ConvertInput: the file changed while it was read
 };
@@ -54,6 +65,12 @@ enum class DriveStatus {
 // The VwStreamRead calls short of the end that the drive allows.
 inline uint64_t ReadBound(const DriveOptions &options) {
     return options.maxReads + kMaxReadsPerByte * options.inputBytes;
+}
+// The routine calls the drive allows when the filter has read up to byte
+// `reached` of the input; past them the read in progress is stopped (OutBreak
+// answers 1, and reads of the file fail) and the drive gives kRunaway.
+inline uint64_t CallBound(const DriveOptions &options, uint64_t reached) {
+    return options.maxCalls + kMaxCallsPerByte * (reached > options.inputBytes ? reached : options.inputBytes);
 }
 
 struct DriveResult {

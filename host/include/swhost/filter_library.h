@@ -50,10 +50,13 @@ public:
     // FilterLoadError when the table lacks entries.
     static FilterLibrary FromEntryPoint(VwGetRtnsFn getRtns);
 
-    // libswfilter.so in the folder of the running executable; for an
-    // installed tool, the filter in the library folder of its prefix; for a
-    // program linked to the shared host library, the filter beside that
-    // library. On Windows, swfilter.dll beside the executable.
+    // The library that the environment variable SWFILTER_LIBRARY names, when
+    // set; else libswfilter.so in the folder of the running executable; for
+    // an installed tool, the filter in the library folder of its prefix; for
+    // a program linked to the shared host library, the filter beside that
+    // library; for any other program (one linked to the static host library),
+    // the installed filter where the system's loader finds libswfilter.so.0.
+    // On Windows, SWFILTER_LIBRARY or swfilter.dll beside the executable.
     static std::string DefaultPath();
 
     FilterLibrary(FilterLibrary &&other) noexcept;

@@ -48,7 +48,10 @@ public:
     static constexpr size_t kJumpWindowSize = 4096;
 
     // Opens `path` read-only. Throws HostFileError, also for a directory.
-    static std::unique_ptr<PosixHostFile> Open(const std::string &path);
+    // With `cancel`, a FIFO with no writer yet is waited for only until the
+    // flag is raised (from any thread), and so is an open that a signal
+    // interrupted.
+    static std::unique_ptr<PosixHostFile> Open(const std::string &path, const std::atomic<bool> *cancel = nullptr);
     // Takes over an open descriptor (closed by the destructor).
     explicit PosixHostFile(int fd);
     ~PosixHostFile();

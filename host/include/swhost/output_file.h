@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,24 @@ class OutputExists : public OutputError {
 public:
     using OutputError::OutputError;
 };
+
+// A regular file as the system knows it, whatever its names: an output is
+// never let be one of the inputs, which writing it would destroy.
+struct FileIdentity {
+    uint64_t device = 0, file = 0;
+    bool operator==(const FileIdentity &other) const { return device == other.device && file == other.file; }
+};
+// The regular file at `path` (links followed), or none for anything else
+// (a folder, a pipe, a device, nothing at all).
+std::optional<FileIdentity> RegularFileAt(const std::string &path);
+// The regular file open on descriptor `fd`, or none.
+std::optional<FileIdentity> RegularFileOn(int fd);
+
+// The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N. An output of such a name is written to the descriptor
+// as it is, so that a pipe, a terminal, a process substitution or a file
+// opened for appending gets the output where the shell put it.
+std::optional<int> DescriptorNamed(const std::string &path);
 
 class PendingOutput {
 public:
@@ -50,8 +69,8 @@ private:
     int OpenSharedTemporary(const std::string &name) const;
     void MoveWithoutReplacing();
 
-    int directoryFd_; // owned; -1 when written in place
-    std::string finalName_;
+    int directoryFd_; // owned; -1 when written in place, and on Windows
+    std::string finalName_; // on Windows the whole path, as is tempName_
     std::string tempName_; // empty when written in place
     std::string displayPath_;
     std::unique_ptr<Stream> stream_;
@@ -63,7 +82,8 @@ private:
 // output beside it; a file it replaces keeps its mode, and its owner where
 // the system allows. A hard link to the old file keeps the old contents: the
 // name gets a new file. A FIFO, a device or any other file that is not a
-// regular one is opened and written as it is (Commit only flushes).
+// regular one is opened and written as it is (Commit only flushes), and so
+// is the descriptor that a name of DescriptorNamed stands for.
 std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path);
 
 // A folder that receives outputs. Names are taken relative to it and may
@@ -84,14 +104,24 @@ public:
     std::unique_ptr<PendingOutput> Create(const std::string &relativeName) const;
     // Whether `relativeName` names an existing entry (not following a final link).
     bool Exists(const std::string &relativeName) const;
+    // The regular file that an output at `relativeName` would replace (a
+    // final link is not followed, as the link is what is replaced).
+    std::optional<FileIdentity> RegularFileAt(const std::string &relativeName) const;
     const std::string &path() const { return path_; }
+    // `relativeName` as messages show it: the folder's path joined to it.
+    std::string Display(const std::string &relativeName) const;
 
 private:
     OutputDirectory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+#ifdef _WIN32
+    // The folder of `relativeName`, entered by name (made when `create`),
+    // with the last part in `leaf`; -1 stands for the descriptor of POSIX.
+    std::string FolderOf(const std::string &relativeName, bool create, std::string *leaf) const;
+#else
     int OpenFolderOf(const std::string &relativeName, bool create, std::string *leaf) const;
-    std::string Display(const std::string &relativeName) const;
+#endif
 
-    int fd_;
+    int fd_; // -1 on Windows, where folders are known by their path
     std::string path_;
 };
 

@@ -1,7 +1,9 @@
 #include "swhost/output_file.h"
 
+#include "output_stream.h"
 #include "paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,63 +21,45 @@ namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
+FileIdentity IdentityOf(const struct stat &status) {
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+// The number that `text` is, when it is digits alone.
+std::optional<int> Number(const std::string &text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
+
 } // namespace
 
-// A stream buffer over the temporary file's descriptor.
-struct PendingOutput::Stream : std::streambuf {
-    explicit Stream(int fd) : fd(fd), out(this) { setp(buffer, buffer + sizeof buffer); }
-    ~Stream() override {
-        if (fd >= 0)
-            close(fd);
-    }
+std::optional<FileIdentity> RegularFileAt(const std::string &path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return IdentityOf(status);
+}
 
-    bool WriteAll(const char *data, size_t length) {
-        while (length > 0) {
-            ssize_t wrote = write(fd, data, length);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                if (error == 0)
-                    error = wrote < 0 ? errno : ENOSPC;
-                return false;
-            }
-            data += wrote;
-            length -= static_cast<size_t>(wrote);
-            written += static_cast<uint64_t>(wrote);
-        }
-        return true;
-    }
-    int sync() override {
-        bool ok = WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
-        setp(buffer, buffer + sizeof buffer);
-        return ok ? 0 : -1;
-    }
-    uint64_t Size() const { return written + static_cast<uint64_t>(pptr() - pbase()); }
-    // Pieces as large as the buffer go to the file as they are: the writers
-    // hand over their own large buffers, which need no second copy.
-    std::streamsize xsputn(const char *data, std::streamsize count) override {
-        if (count < static_cast<std::streamsize>(sizeof buffer))
-            return std::streambuf::xsputn(data, count);
-        if (sync() != 0 || !WriteAll(data, static_cast<size_t>(count)))
-            return 0;
-        return count;
-    }
-    int_type overflow(int_type c) override {
-        if (sync() != 0)
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
+std::optional<FileIdentity> RegularFileOn(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return IdentityOf(status);
+}
 
-    int fd;
-    int error = 0;
-    uint64_t written = 0;
-    char buffer[1 << 16];
-    std::ostream out;
-};
+std::optional<int> DescriptorNamed(const std::string &path) {
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const char *folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        const std::string prefix = folder;
+        if (path.compare(0, prefix.size(), prefix) == 0)
+            return Number(path.substr(prefix.size()));
+    }
+    return std::nullopt;
+}
 
 PendingOutput::PendingOutput(int directoryFd, std::string finalName, std::string displayPath)
     : directoryFd_(directoryFd), finalName_(std::move(finalName)), displayPath_(std::move(displayPath)) {
@@ -222,12 +206,21 @@ std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path) {
     std::string target = path;
     struct stat status;
     bool exists = false;
-    for (int links = 0; links < 40; ++links) {
-        if (lstat(target.c_str(), &status) != 0)
+    for (int links = 0;; ++links) {
+        // /dev/stdout is a link to the descriptor's file, which would be
+        // opened afresh (from its start, not appending) or, for a pipe, not
+        // at all: the descriptor itself is written.
+        if (std::optional<int> descriptor = DescriptorNamed(target)) {
+            int fd = fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0)
+                throw OutputError("cannot write " + path + ": " + Reason());
+            return std::unique_ptr<PendingOutput>(new PendingOutput(fd, path));
+        }
+        exists = lstat(target.c_str(), &status) == 0;
+        if (!exists || !S_ISLNK(status.st_mode))
             break;
-        exists = true;
-        if (!S_ISLNK(status.st_mode))
-            break;
+        if (links == 40) // a loop, or a chain no system follows
+            throw OutputError("cannot write " + path + ": " + std::strerror(ELOOP));
         std::vector<char> named(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4095) + 1);
         ssize_t length = readlink(target.c_str(), named.data(), named.size());
         if (length < 0 || static_cast<size_t>(length) >= named.size())
@@ -235,10 +228,7 @@ std::unique_ptr<PendingOutput> CreateOutputFile(const std::string &path) {
         std::string next(named.data(), static_cast<size_t>(length));
         size_t slash = target.rfind('/');
         target = next[0] == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
-        exists = false;
     }
-    if (exists && S_ISLNK(status.st_mode))
-        throw OutputError("cannot write " + path + ": " + std::strerror(ELOOP));
     if (exists && S_ISDIR(status.st_mode))
         throw OutputError("cannot write " + path + ": it is a folder");
     if (exists && !S_ISREG(status.st_mode)) {
@@ -306,16 +296,16 @@ int OutputDirectory::OpenFolderOf(const std::string &relativeName, bool create, 
             shown.replace(at, 1, "\\0");
         throw OutputError("refusing output name " + shown + ": it holds a NUL byte");
     }
-    if (relativeName.empty() || relativeName[0] == '/' || leaf->empty() || *leaf == "." || *leaf == "..")
+    // Every part is checked before any folder is made, so that a refused
+    // name leaves nothing behind.
+    auto stays = [](const std::string &part) { return !part.empty() && part != "." && part != ".."; };
+    if (relativeName.empty() || relativeName[0] == '/' || !stays(*leaf) ||
+        !std::all_of(parts.begin(), parts.end(), stays))
         throw OutputError("refusing output name " + relativeName + ": it must stay inside " + path_);
     int fd = dup(fd_);
     if (fd < 0)
         throw OutputError("cannot open folder " + path_ + ": " + Reason());
     for (const std::string &part : parts) {
-        if (part.empty() || part == "." || part == "..") {
-            close(fd);
-            throw OutputError("refusing output name " + relativeName + ": it must stay inside " + path_);
-        }
         if (create && mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
             std::string reason = Reason();
             close(fd);
@@ -343,6 +333,22 @@ std::string OutputDirectory::Display(const std::string &relativeName) const {
     if (path_ == ".")
         return relativeName;
     return path_.back() == '/' ? path_ + relativeName : path_ + "/" + relativeName;
+}
+
+std::optional<FileIdentity> OutputDirectory::RegularFileAt(const std::string &relativeName) const {
+    std::string leaf;
+    int folder;
+    try {
+        folder = OpenFolderOf(relativeName, false, &leaf);
+    } catch (const OutputError &) {
+        return std::nullopt;
+    }
+    struct stat status;
+    const bool regular = fstatat(folder, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+    close(folder);
+    if (!regular)
+        return std::nullopt;
+    return IdentityOf(status);
 }
 
 bool OutputDirectory::Exists(const std::string &relativeName) const {

@@ -1,5 +1,6 @@
 #include "swhost/batch.h"
 
+#include "../common/file_name_json.h"
 #include "../writers/text_forms.h"
 
 #include <cstdio>
@@ -14,7 +15,8 @@ void WriteReport(std::ostream &out, const OutputDirectory &folder, const std::ve
         const ItemOutcome &outcome = summary.outcomes[i];
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
-        out << "{\"input\":" << JsonString(items[i].input) << ",\"output\":" << JsonString(items[i].output.empty() ? "" : base + items[i].output)
+        out << "{\"input\":" << JsonFileName(items[i].input)
+            << ",\"output\":" << JsonFileName(items[i].output.empty() ? "" : base + items[i].output)
             << ",\"bytes\":" << outcome.bytes << ",\"status\":\"" << ItemStatusName(outcome.status)
             << "\",\"verdict\":"
             << (outcome.verdict ? "\"" + std::string(VerdictName(*outcome.verdict)) + "\"" : std::string("null"))

@@ -7,8 +7,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace swhost {
 
@@ -53,6 +56,14 @@ Converted ConvertItem(const FilterLibrary &filter, const OutputDirectory &folder
     }
     if (options.skipExisting && folder.Exists(item.output)) {
         Skip(outcome);
+        return converted;
+    }
+    // `-O . --force` over memo.txt would put the text of memo.txt in its place.
+    const std::optional<FileIdentity> input =
+        item.standardInput ? RegularFileOn(STDIN_FILENO) : RegularFileAt(item.input);
+    if (input && folder.RegularFileAt(item.output) == input) {
+        outcome.reason = "its output " + folder.Display(item.output) + " is this input itself, which is never replaced";
+        outcome.outputIsInput = true;
         return converted;
     }
     std::unique_ptr<PendingOutput> output;
@@ -190,17 +201,36 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
         std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(std::max<size_t>(items.size(), 1))));
     CommitQueue commits(2 * jobs);
     std::atomic<size_t> next{0};
+    bool commitHere = false; // no committer thread could be made: the workers commit
     auto cancelled = [&] { return options.cancel != nullptr && options.cancel->load(); };
+    auto convertOne = [&](size_t index) -> Converted {
+        try {
+            return ConvertItem(filter, folder, items[index], itemOptions);
+        } catch (const std::bad_alloc &) {
+            Converted failed;
+            failed.outcome.status = ItemStatus::kFailed;
+            failed.outcome.reason = "out of memory";
+            return failed;
+        } catch (const std::exception &failure) {
+            Converted failed;
+            failed.outcome.status = ItemStatus::kFailed;
+            failed.outcome.reason = failure.what();
+            return failed;
+        }
+    };
     auto work = [&] {
         for (size_t index; (index = next++) < items.size();) {
             if (cancelled())
                 return;
             const Clock::time_point began = Clock::now();
-            Converted converted = ConvertItem(filter, folder, items[index], itemOptions);
-            if (converted.output)
+            Converted converted = convertOne(index);
+            if (converted.output && !commitHere) {
                 commits.Push({index, std::move(converted), began});
-            else
-                record(index, converted.outcome, began);
+                continue;
+            }
+            if (converted.output)
+                Commit(converted, options);
+            record(index, converted.outcome, began);
         }
     };
     // Documents converted before an interrupt are whole: they are committed.
@@ -211,12 +241,21 @@ BatchSummary RunBatch(const FilterLibrary &filter, const OutputDirectory &folder
             record(job.index, job.converted.outcome, job.began);
         }
     };
+    // Where the system gives fewer threads than asked (a limit on processes),
+    // the batch runs on those it gave, at the least on this one.
     std::vector<std::thread> committers;
-    for (unsigned j = 0; j < jobs; ++j)
-        committers.emplace_back(commit);
+    try {
+        for (unsigned j = 0; j < jobs; ++j)
+            committers.emplace_back(commit);
+    } catch (const std::system_error &) {
+    }
+    commitHere = committers.empty();
     std::vector<std::thread> workers;
-    for (unsigned j = 1; j < jobs; ++j)
-        workers.emplace_back(work);
+    try {
+        for (unsigned j = 1; j < jobs; ++j)
+            workers.emplace_back(work);
+    } catch (const std::system_error &) {
+    }
     work();
     for (std::thread &worker : workers)
         worker.join();

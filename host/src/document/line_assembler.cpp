@@ -131,6 +131,7 @@ void LineAssembler::Fail() noexcept {
     ended_ = true;
     textOpen_ = false;
     itemCount_ = 0;
+    textPassedOn_ += textSize_;
     textSize_ = 0;
 }
 
@@ -211,6 +212,7 @@ void LineAssembler::SendLine(bool last) {
     line.continued = lineContinued_;
     writer_.WriteLine(line);
     itemCount_ = 0;
+    textPassedOn_ += textSize_;
     textSize_ = 0;
     textOpen_ = false;
     lineContinued_ = !last;

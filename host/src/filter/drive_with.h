@@ -6,10 +6,16 @@
 
 #include "swhost/drive.h"
 
+#include "../common/unnamed_file.h"
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace swhost {
@@ -23,6 +29,20 @@ struct Session {
     uint32_t user1 = kUser1, user2 = kUser2; // as set with VwSetUser
     uint64_t breaksInRead = 0;
     bool Cancelled() const { return options->cancel != nullptr && options->cancel->load(std::memory_order_relaxed); }
+
+    // The work done so far: routine calls, and the text of the characters
+    // that a receiver takes without a lookup (textTaken), against the bound.
+    uint64_t calls = 0;
+    uint64_t (*textTaken)(const void *receiver) = nullptr;
+    uint64_t reached = 0; // the furthest byte of the input the filter has read
+    bool runaway = false;
+    bool OverBound() {
+        if (!runaway) {
+            const uint64_t work = calls + (textTaken != nullptr ? textTaken(receiver) : 0);
+            runaway = work > CallBound(*options, reached);
+        }
+        return runaway;
+    }
     // A sink exception cannot cross the filter's frames; it waits here
     // until the filter call returns.
     std::exception_ptr failure;
@@ -60,6 +80,11 @@ template <class R>
 struct TakesCharacters<R, std::void_t<decltype(&R::CharRoutine), decltype(&R::SpecialRoutine)>> : std::true_type {};
 
 template <class R>
+uint64_t TextTakenBy(const void *receiver) {
+    return static_cast<const R *>(receiver)->TextTaken();
+}
+
+template <class R>
 std::exception_ptr TakeReceiverFailure(R &receiver) {
     if constexpr (TakesCharacters<R>::value)
         return receiver.TakeFailure();
@@ -77,6 +102,7 @@ struct Routines {
         if (session == nullptr || session->failure)
             return;
         R &receiver = *static_cast<R *>(session->receiver);
+        ++session->calls;
         try {
             call(receiver);
             if (user1 != session->user1 || user2 != session->user2)
@@ -105,7 +131,7 @@ struct Routines {
             return 0;
         if (!session->failure)
             session->failure = TakeReceiverFailure(*static_cast<R *>(session->receiver));
-        if (session->failure || session->Cancelled())
+        if (session->failure || session->Cancelled() || session->OverBound())
             return 1; // stop the read; the drive then ends the document
         ++session->breaksInRead;
         const DriveOptions &options = *session->options;
@@ -175,6 +201,134 @@ struct Routines {
     }
 };
 
+// The caller's file as the filter reads it: the drive learns how far into
+// the input the filter has got, and once the work is past its bound every
+// read fails, so that the filter ends the document even inside a line that
+// never ends (OutBreak alone could not stop it there).
+struct WatchedFile {
+    HostFile ops; // first: the filter passes this back
+    HostFile *inner;
+    Session *session;
+    uint64_t position = 0; // as seeks from the start and reads tell it
+
+    WatchedFile(HostFile *file, Session *owner) : ops(*file), inner(file), session(owner) {
+        ops.read = &Read;
+        ops.seek = &Seek;
+        ops.tell = &Tell;
+    }
+    static WatchedFile &Of(HostFile *self) { return *reinterpret_cast<WatchedFile *>(self); }
+    static int32_t SW_CALL Read(HostFile *self, void *dest, uint32_t count, uint32_t *delivered) {
+        WatchedFile &file = Of(self);
+        if (file.session->OverBound()) {
+            *delivered = 0;
+            return 1;
+        }
+        const int32_t status = file.inner->read(file.inner, dest, count, delivered);
+        if (status == 0) {
+            file.position += *delivered < count ? *delivered : count;
+            if (file.position > file.session->reached)
+                file.session->reached = file.position;
+        }
+        return status;
+    }
+    static int32_t SW_CALL Seek(HostFile *self, int32_t origin, uint32_t position) {
+        WatchedFile &file = Of(self);
+        const int32_t status = file.inner->seek(file.inner, origin, position);
+        if (status == 0 && origin == 0)
+            file.position = position;
+        return status;
+    }
+    static int32_t SW_CALL Tell(HostFile *self, uint32_t *position) {
+        WatchedFile &file = Of(self);
+        return file.inner->tell(file.inner, position);
+    }
+};
+static_assert(std::is_standard_layout<WatchedFile>::value, "the filter sees its first member");
+
+using SavedPosition = std::array<unsigned char, SW_SAVEAREA_SIZE>;
+
+// The positions saved for --revisit, in order. The first kHeld stay in
+// memory; the rest go to an unnamed file in TMPDIR, so that a document of
+// millions of reads keeps memory flat.
+class SavedPositions {
+public:
+    static constexpr size_t kHeld = 1 << 16;
+    ~SavedPositions() {
+        if (spill_ >= 0)
+            close(spill_);
+    }
+    SavedPosition &Add() {
+        if (held_.size() == kHeld) {
+            Spill();
+        }
+        held_.emplace_back();
+        ++count_;
+        return held_.back();
+    }
+    size_t size() const { return count_; }
+    // The positions one after the other, from the first: Next() before each.
+    void Rewind() {
+        if (spill_ < 0)
+            return;
+        Spill();
+        if (lseek(spill_, 0, SEEK_SET) != 0)
+            throw std::runtime_error(std::string("cannot read back saved positions: ") + std::strerror(errno));
+    }
+    const SavedPosition &Next(size_t index) {
+        if (spill_ < 0)
+            return held_[index];
+        if (index % kHeld == 0) {
+            const size_t count = std::min(kHeld, spilled_ - index);
+            held_.resize(count);
+            ReadAll(held_.data(), count * sizeof(SavedPosition));
+        }
+        return held_[index % kHeld];
+    }
+
+private:
+    // Moves what memory holds to the end of the file.
+    void Spill() {
+        if (spill_ < 0) {
+            std::string folder;
+            spill_ = OpenUnnamedFile(&folder);
+            if (spill_ < 0)
+                throw std::runtime_error("cannot keep saved positions: no temporary file in " + folder + ": " +
+                                         std::strerror(errno));
+        }
+        const char *data = reinterpret_cast<const char *>(held_.data());
+        for (size_t left = held_.size() * sizeof(SavedPosition); left > 0;) {
+            const auto wrote = write(spill_, data, static_cast<unsigned>(std::min<size_t>(left, 1 << 20)));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                throw std::runtime_error(std::string("cannot keep saved positions: ") +
+                                         std::strerror(wrote < 0 ? errno : ENOSPC));
+            data += wrote;
+            left -= static_cast<size_t>(wrote);
+        }
+        spilled_ += held_.size();
+        held_.clear();
+    }
+    void ReadAll(void *into, size_t length) {
+        char *at = static_cast<char *>(into);
+        while (length > 0) {
+            const auto got = read(spill_, at, static_cast<unsigned>(std::min<size_t>(length, 1 << 20)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw std::runtime_error(std::string("cannot read back saved positions: ") +
+                                         (got < 0 ? std::strerror(errno) : "the file is short"));
+            at += got;
+            length -= static_cast<size_t>(got);
+        }
+    }
+
+    std::vector<SavedPosition> held_;
+    size_t count_ = 0;
+    size_t spilled_ = 0;
+    int spill_ = -1;
+};
+
 // Gives the reader and the block back however the drive leaves.
 class Document {
 public:
@@ -199,14 +353,15 @@ private:
     StreamBuffer *reader_ = nullptr;
 };
 
-using SavedPosition = std::array<unsigned char, SW_SAVEAREA_SIZE>;
-
 // The drive of docs/host-trace.md, reporting to `sink` as an R.
 template <class R>
 DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, const DriveOptions &options) {
     const FilterEntries &vw = filter.entries();
     Session session(&sink, &options);
+    if constexpr (TakesCharacters<R>::value)
+        session.textTaken = &TextTakenBy<R>;
     SessionScope scope(&session);
+    WatchedFile watched(file, &session);
     auto rethrowSinkFailure = [&session, &sink] {
         if (!session.failure)
             session.failure = TakeReceiverFailure(sink);
@@ -218,7 +373,7 @@ DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, cons
     if (block == nullptr)
         return {DriveStatus::kNoBlock, "the filter gave no document block (VwAllocProc returned null)"};
     Document document(vw, block);
-    vw.localUp(file, document.readerSlot(), block);
+    vw.localUp(&watched.ops, document.readerSlot(), block);
     StreamBuffer *reader = document.reader();
     if (reader == nullptr)
         return {DriveStatus::kNoReader, "the filter gave no reader for the file (VwLocalUp stored null)"};
@@ -237,12 +392,11 @@ DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, cons
     vw.streamSection(reader, block);
     rethrowSinkFailure();
 
-    std::vector<SavedPosition> saved;
+    SavedPositions saved;
     auto savePosition = [&] {
         vw.streamTell(reader, block);
         rethrowSinkFailure();
-        saved.emplace_back();
-        vw.getData(saved.back().data(), block);
+        vw.getData(saved.Add().data(), block);
     };
     auto read = [&] {
         session.breaksInRead = 0;
@@ -255,26 +409,40 @@ DriveResult DriveWith(const FilterLibrary &filter, HostFile *file, R &sink, cons
     if (options.revisit)
         savePosition();
     const DriveResult cancelled{DriveStatus::kCancelled, "interrupted"};
+    // The filter rereads bytes without end: its host refused a seek back.
+    auto runaway = [&] {
+        return DriveResult{DriveStatus::kRunaway, "the filter made more than " +
+                                                      std::to_string(CallBound(options, session.reached)) +
+                                                      " routine calls for " + std::to_string(session.reached) +
+                                                      " bytes of input: it kept reading the same bytes again"};
+    };
     uint64_t readsShortOfEnd = 0;
     const uint64_t maxReads = ReadBound(options);
     while (read() != SW_END_OF_DOCUMENT) {
         if (session.Cancelled())
             return cancelled;
+        if (session.runaway)
+            return runaway();
         if (++readsShortOfEnd >= maxReads)
             return {DriveStatus::kRunaway, "the filter did not end the document within " +
                                                std::to_string(maxReads) + " VwStreamRead calls"};
         if (options.revisit)
             savePosition();
     }
+    if (session.runaway)
+        return runaway();
 
+    saved.Rewind();
     for (size_t index = 0; index < saved.size(); ++index) {
         sink.Revisit(index);
-        vw.setData(saved[index].data(), block);
+        vw.setData(saved.Next(index).data(), block);
         vw.streamSeek(reader, block);
         rethrowSinkFailure();
         read();
         if (session.Cancelled())
             return cancelled;
+        if (session.runaway)
+            return runaway();
     }
     if (session.Cancelled())
         return cancelled;

@@ -4,10 +4,12 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #endif
 
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace swhost {
@@ -100,6 +102,8 @@ FilterLibrary FilterLibrary::Load(const std::string &path) {
 }
 
 std::string FilterLibrary::DefaultPath() {
+    if (const char *named = std::getenv("SWFILTER_LIBRARY"); named != nullptr && *named != '\0')
+        return named;
     char buffer[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     if (length == 0 || length >= sizeof buffer)
@@ -137,12 +141,26 @@ FilterLibrary FilterLibrary::Load(const std::string &path) {
     return library;
 }
 
+// Where the system's loader finds the installed filter by its soname (the
+// library path, its cache, the system folders): the path it loaded.
+static std::string FoundByTheLoader() {
+    void *handle = dlopen(SWHOST_FILTER_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr)
+        return {};
+    std::string path;
+    link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+        path = map->l_name;
+    dlclose(handle);
+    return path.find('/') != std::string::npos ? path : std::string();
+}
+
 std::string FilterLibrary::DefaultPath() {
+    if (const char *named = std::getenv("SWFILTER_LIBRARY"); named != nullptr && *named != '\0')
+        return named;
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return "libswfilter.so";
-    std::string self(buffer, static_cast<size_t>(length));
+    std::string self = length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
     std::string folder = self.substr(0, self.rfind('/') + 1);
     // In the build tree the filter lies beside the tools; installed, it is
     // in the library folder of the same prefix.
@@ -162,7 +180,10 @@ std::string FilterLibrary::DefaultPath() {
         if (library.find('/') != std::string::npos && access(besideLibrary.c_str(), F_OK) == 0)
             return besideLibrary;
     }
-    return beside;
+    // A program linked to the static host library, anywhere: the installed filter.
+    if (std::string found = FoundByTheLoader(); !found.empty())
+        return found;
+    return length > 0 ? beside : std::string("libswfilter.so");
 }
 
 #endif

@@ -129,7 +129,7 @@ OpenedInput OpenInput(const std::string &name, const std::atomic<bool> *cancel) 
 OpenedInput OpenFileInput(const std::string &path, const std::atomic<bool> *cancel) {
     OpenedInput input;
     input.facts.name = path;
-    std::unique_ptr<PosixHostFile> opened = PosixHostFile::Open(path);
+    std::unique_ptr<PosixHostFile> opened = PosixHostFile::Open(path, cancel);
     if (!opened->buffered()) {
         // A pipe named by its path (/dev/stdin, <(...)) is read like standard input.
         input.file = Spool(opened->fd(), path, cancel, &input.facts);

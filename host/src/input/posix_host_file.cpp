@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace swhost {
 
@@ -22,11 +25,53 @@ constexpr int kOpenFlags = O_RDONLY | O_BINARY;
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
 #endif
 
-std::unique_ptr<PosixHostFile> PosixHostFile::Open(const std::string &path) {
-    int fd;
-    do {
-        fd = open(path.c_str(), kOpenFlags);
-    } while (fd < 0 && errno == EINTR);
+namespace {
+
+bool Raised(const std::atomic<bool> *cancel) { return cancel != nullptr && cancel->load(); }
+
+#ifndef _WIN32
+// A FIFO's open waits for a writer, for ever if none comes, and a signal
+// that could end the wait reaches one thread of the process only: the FIFO
+// is opened without waiting, and the writer waited for in short steps that
+// look at the flag. Gives -1 (errno set) when it cannot be opened, and -2
+// when the flag was raised.
+int OpenFifo(const std::string &path, const std::atomic<bool> *cancel) {
+    const int fd = open(path.c_str(), kOpenFlags | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    // Until a writer has come, the read end is neither readable nor hung up.
+    for (;;) {
+        if (Raised(cancel)) {
+            close(fd);
+            return -2;
+        }
+        pollfd ready = {fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled > 0 || (polled < 0 && errno != EINTR))
+            break;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<PosixHostFile> PosixHostFile::Open(const std::string &path, const std::atomic<bool> *cancel) {
+    int fd = -1;
+#ifndef _WIN32
+    struct stat named;
+    if (cancel != nullptr && stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        fd = OpenFifo(path, cancel);
+        if (fd == -2)
+            throw HostFileError("cannot read " + path + ": interrupted");
+    } else
+#endif
+    {
+        do {
+            fd = open(path.c_str(), kOpenFlags);
+        } while (fd < 0 && errno == EINTR && !Raised(cancel));
+    }
     if (fd < 0)
         throw HostFileError("cannot open " + path + ": " + std::strerror(errno));
     struct stat status;

@@ -333,7 +333,7 @@ void DocxWriter::End() {
         core += "<cp:coreProperties "
                 "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
                 "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>";
-        AppendXml(core, ValidUtf8(title_));
+        AppendXml(core, NameAsText(title_)); // XML cannot carry C0 controls, even escaped
         core += "</dc:title></cp:coreProperties>";
         package.Add("docProps/core.xml", std::move(core));
     }

@@ -1,5 +1,6 @@
 // The json output: the document as one JSON object in the schema of
 // docs/format-json.md, written line by line.
+#include "../common/file_name_json.h"
 #include "output_buffer.h"
 #include "text_forms.h"
 #include "writer_factories.h"
@@ -38,8 +39,7 @@ void JsonWriter::Head(const DocumentHead &head) {
     if (input_.name.empty()) {
         out_ << "null";
     } else {
-        out_ << "{\"name\": ";
-        WriteJsonString(out_, input_.name);
+        out_ << "{\"name\": " << JsonFileName(input_.name);
         out_ << ", \"size\": " << input_.size << ", \"sha256\": ";
         if (input_.sha256.empty())
             out_ << "null";

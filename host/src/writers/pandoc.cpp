@@ -161,7 +161,7 @@ void PandocWriter::Head(const DocumentHead &head) {
     out_ << "{\"pandoc-api-version\":" << ApiVersion(api_) << ",\"meta\":{";
     // The document holds no title; only one asked for is written.
     if (!title_.empty()) {
-        const std::string title = ValidUtf8(title_);
+        const std::string title = NameAsText(title_); // as html shows it, and what pandoc writes as XML
         out_ << "\"title\":{\"t\":\"MetaInlines\",\"c\":[";
         listHasElements_ = false;
         AppendWords(run_, title);

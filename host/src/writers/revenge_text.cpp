@@ -70,7 +70,7 @@ void RevengeTextWriter::Head(const DocumentHead &head) {
     generator_.startDocument(librevenge::RVNGPropertyList());
     librevenge::RVNGPropertyList metadata;
     if (!title_.empty())
-        metadata.insert("dc:title", ValidUtf8(title_).c_str());
+        metadata.insert("dc:title", NameAsText(title_).c_str()); // XML cannot carry C0 controls, even escaped
     generator_.setDocumentMetaData(metadata);
     librevenge::RVNGPropertyList page;
     page.insert("fo:page-width", Inches(kPageWidthTw));
