@@ -229,13 +229,19 @@ DriveResult ConvertFile(const FilterLibrary &filter, HostFile *file, OutputForma
 
 Conversion Convert(const FilterLibrary &filter, std::vector<uint8_t> bytes, OutputFormat format,
                    const DriveOptions &options, const OutputOptions &outputOptions) {
+    // The outputs with paragraphs take the running texts from the reading
+    // that identifies the input; json would show it, so it gets none here.
+    OutputOptions withTexts = outputOptions;
+    if (!withTexts.identification && format != OutputFormat::kText && format != OutputFormat::kJson &&
+        format != OutputFormat::kTrace)
+        withTexts.identification = IdentifyBytes(bytes.data(), bytes.size());
     DriveOptions sized = options;
     sized.inputBytes = bytes.size();
     MemoryHostFile file(std::move(bytes));
     file.KeepLog(false);
     std::ostringstream out;
     Conversion conversion;
-    conversion.result = ConvertFile(filter, file.get(), format, outputOptions, sized, out);
+    conversion.result = ConvertFile(filter, file.get(), format, withTexts, sized, out);
     conversion.output = std::move(out).str();
     return conversion;
 }

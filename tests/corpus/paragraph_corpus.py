@@ -251,6 +251,7 @@ class Doc:
 
     def layout(self, indent_cols, align=1):
         self.indent_cols = indent_cols
+        self.align = align
         self.statement("page-layout %d 0 0 %d %d 2" % (indent_cols * 144, self.width * 144, align))
 
     def ruler(self, cols):
@@ -441,6 +442,16 @@ def memo(rng):
 
 
 def list_block(doc, rng):
+    # A list is set without the first-line indent of the prose around it.
+    indent, align = doc.indent_cols, doc.align
+    if indent:
+        doc.layout(0, align)
+    list_items(doc, rng)
+    if indent:
+        doc.layout(indent, align)
+
+
+def list_items(doc, rng):
     style = rng.choice(("number", "letter", "dash", "star", "bullet"))
     hanging = rng.random() < 0.7
     count = rng.randint(2, 5)

@@ -5,7 +5,8 @@
 // read, so memory stays flat however long the document is.
 //
 // How calls become lines:
-// - OutChar and OutSpecial SW_SPECIAL_SPACE add text to the current line;
+// - OutChar and OutSpecial SW_SPECIAL_SPACE add text to the current line
+//   (the second marks it as body text: Line::bodySpace);
 //   SW_SPECIAL_TAB a tab, the page-number/date/time codes a field,
 //   SW_SPECIAL_MARK a mark.
 // - OutBreak ends the line; SW_SPECIAL_PARAGRAPH_END before it marks it as a
@@ -120,6 +121,9 @@ struct Line {
     bool hardBreak = false; // SW_SPECIAL_PARAGRAPH_END came before the break (on the last part)
     bool continues = false; // more of this line follows in the next part
     bool continued = false; // this part carries on the line of the part before
+    // A space came as SW_SPECIAL_SPACE, as in body text; inside a header,
+    // footer or text block every space comes as the character 0x20.
+    bool bodySpace = false;
 
     const LineItem *begin() const { return items; }
     const LineItem *end() const { return items + itemCount; }
@@ -173,6 +177,7 @@ public:
     }
     void OutSpecial(int32_t code) noexcept final {
         if (code == SW_SPECIAL_SPACE) {
+            bodySpace_ = true;
             OutChar(' ');
             return;
         }
@@ -257,6 +262,7 @@ private:
     size_t itemCount_ = 0;
     bool textOpen_ = false; // the last item is text of the current style, and nothing else is pending
     bool hardBreak_ = false;
+    bool bodySpace_ = false;
     bool lineContinued_ = false; // a part of this line has been passed on
     ParagraphStyle lineStyle_;   // the style the line took at its first item
 

@@ -12,6 +12,7 @@
 #define SWHOST_IDENTIFY_H
 
 #include "swhost/input.h"
+#include "swhost/running_texts.h"
 
 #include <swfilter/swfilter.h>
 
@@ -47,6 +48,9 @@ struct Identification {
     // sooner, where a seek to the end lands.
     uint64_t size = 0;
     uint64_t bodyOffset = 0; // the first body byte, when the prelude was read
+    // The texts of header/footer definitions and text blocks, in the
+    // file's order, as far as the reading went.
+    std::vector<RunningText> runningTexts;
     bool intact() const { return verdict == Verdict::kDocument; }
     // "document", "damaged document: REASON", "not a document: REASON".
     std::string Describe() const;

@@ -210,12 +210,14 @@ void LineAssembler::SendLine(bool last) {
     line.hardBreak = last && hardBreak_;
     line.continues = !last;
     line.continued = lineContinued_;
+    line.bodySpace = bodySpace_;
     writer_.WriteLine(line);
     itemCount_ = 0;
     textPassedOn_ += textSize_;
     textSize_ = 0;
     textOpen_ = false;
     lineContinued_ = !last;
+    bodySpace_ = false;
     if (last)
         hardBreak_ = false;
 }

@@ -1,26 +1,89 @@
 #include "swhost/paragraphs.h"
 
+#include "running_text_matcher.h"
+
+#include <algorithm>
+#include <limits>
+
 namespace swhost {
 
 namespace {
+
+constexpr int32_t kColumnTw = 144; // the filter lays lines out in columns of this width
 
 bool SameSettings(const ParagraphStyle &a, const ParagraphStyle &b) {
     return a.alignment == b.alignment && a.indentTw == b.indentTw && a.lineSpacingTw == b.lineSpacingTw &&
            a.tabStops == b.tabStops;
 }
 
-bool EndsInSpace(const Line &line) {
-    for (size_t i = line.itemCount; i-- > 0;) {
-        const LineItem &item = line.items[i];
-        if (item.kind == ItemKind::kMark)
-            continue;
-        if (item.kind != ItemKind::kText)
-            return false;
-        const std::string_view text = line.TextOf(item);
-        if (!text.empty())
-            return text.back() == ' ';
-    }
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A letter or digit: ASCII ones, and every character of two bytes or more
+// but those of U+2000 to U+2FFF (punctuation, arrows, box drawing, shapes).
+bool IsWordLead(unsigned char c) { return IsAsciiLetter(c) || IsDigit(c) || (c >= 0xC3 && c != 0xE2); }
+
+// Box drawing and block elements, U+2500 to U+259F, as UTF-8.
+bool IsBoxDrawing(std::string_view text, size_t at) {
+    if (static_cast<unsigned char>(text[at]) != 0xE2 || at + 2 >= text.size() + 0)
+        return false;
+    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    const unsigned char third = static_cast<unsigned char>(text[at + 2]);
+    return second == 0x94 || second == 0x95 || (second == 0x96 && third < 0xA0);
+}
+
+// The glyphs a list item may start with, each followed by a space.
+bool IsBullet(std::string_view glyph) {
+    static constexpr std::string_view kBullets[] = {"-", "*", "+", "\u2022", "\u2219", "\u00B7", "\u25A0",
+                                                    "\u25AA", "\u25BA", "\u25CB", "\u25CF", "\u2013", "\u25E6"};
+    for (std::string_view bullet : kBullets)
+        if (glyph == bullet)
+            return true;
     return false;
+}
+
+size_t GlyphLength(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// The columns a list marker at the start of `text` takes with the spaces
+// after it, or 0: "1. ", "12) ", "(a) ", "a) ", "b. ", "A) ", "- ", "• ".
+uint32_t ListMarker(std::string_view text) {
+    size_t at = 0;
+    uint32_t glyphs = 0;
+    auto spacesAfter = [&](size_t from, uint32_t counted) -> uint32_t {
+        if (from >= text.size() || text[from] != ' ')
+            return 0;
+        uint32_t spaces = 0;
+        while (from < text.size() && text[from] == ' ')
+            ++from, ++spaces;
+        return from < text.size() ? counted + spaces : 0;
+    };
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    if (c == '(') {
+        at = 1;
+        size_t digits = 0;
+        while (at < text.size() && IsDigit(static_cast<unsigned char>(text[at])) && digits < 2)
+            ++at, ++digits;
+        if (digits == 0 && at < text.size() && text[at] >= 'a' && text[at] <= 'z')
+            ++at, ++digits;
+        if (digits == 0 || at >= text.size() || text[at] != ')')
+            return 0;
+        return spacesAfter(at + 1, static_cast<uint32_t>(at + 1));
+    }
+    if (IsDigit(c)) {
+        while (at < text.size() && IsDigit(static_cast<unsigned char>(text[at])) && at < 3)
+            ++at;
+        if (at > 2 || at >= text.size() || (text[at] != '.' && text[at] != ')'))
+            return 0;
+        return spacesAfter(at + 1, static_cast<uint32_t>(at + 1));
+    }
+    if (text.size() > 1 && ((c >= 'a' && c <= 'z' && (text[1] == ')' || text[1] == '.')) ||
+                            (c >= 'A' && c <= 'Z' && text[1] == ')')))
+        return spacesAfter(2, 2);
+    glyphs = 1;
+    const size_t length = GlyphLength(c);
+    if (length <= text.size() && IsBullet(text.substr(0, length)))
+        return spacesAfter(length, glyphs);
+    return 0;
 }
 
 } // namespace
@@ -32,58 +95,391 @@ bool IsTabRow(const Line &line) {
     return false;
 }
 
-bool ParagraphGrouper::StartsParagraph(const Line &line) const {
-    if (!open_)
-        return true;
-    if (rule_.keepLines)
-        return rule_.byAlignment && style_.alignment != line.style->alignment;
-    return !SameSettings(style_, *line.style);
+LineShape ShapeOf(const Line &line) {
+    LineShape shape;
+    shape.overlong = line.continues || line.continued;
+    uint32_t column = 0;
+    bool seen = false;        // a character that is not a space
+    bool inFirstWord = false;
+    bool wordy = false;       // a letter or digit
+    uint32_t run = 0;         // spaces since the last character
+    uint32_t gaps = 0, minGap = std::numeric_limits<uint32_t>::max(), maxGap = 0;
+    unsigned char last = 0, beforeLast = 0; // the last two characters' first bytes
+    bool cellText = false;
+    bool lastIsSpace = false;
+    std::string_view firstText; // the text from the first character on, for the list marker
+    for (const LineItem &item : line) {
+        switch (item.kind) {
+        case ItemKind::kMark:
+            continue;
+        case ItemKind::kTab:
+            shape.row = true;
+            shape.cells += cellText;
+            cellText = false;
+            inFirstWord = false;
+            run = 0;
+            lastIsSpace = false;
+            continue;
+        case ItemKind::kField:
+            shape.field = true;
+            shape.blank = false;
+            cellText = true;
+            seen = true;
+            inFirstWord = false;
+            lastIsSpace = false;
+            continue;
+        case ItemKind::kText:
+            break;
+        }
+        const std::string_view text = line.TextOf(item);
+        for (size_t at = 0; at < text.size(); ++at) {
+            const unsigned char c = static_cast<unsigned char>(text[at]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            ++column;
+            if (c == ' ') {
+                if (seen)
+                    ++run;
+                else
+                    ++shape.leading;
+                inFirstWord = false;
+                lastIsSpace = true;
+                continue;
+            }
+            lastIsSpace = false;
+            if (!seen) {
+                seen = true;
+                inFirstWord = true;
+                shape.blank = false;
+                firstText = text.substr(at);
+            } else if (run > 0) {
+                // The two spaces after a full stop (three in a justified
+                // line) are a sentence's, not a column's.
+                const bool sentence = ((last == '.' || last == '!' || last == '?') && run <= 3) ||
+                                      (last == ':' && run == 2);
+                if (!sentence) {
+                    ++gaps;
+                    minGap = std::min(minGap, run);
+                    maxGap = std::max(maxGap, run);
+                }
+            }
+            run = 0;
+            if (inFirstWord)
+                ++shape.firstWord;
+            if (c >= 0xE0 && IsBoxDrawing(text, at))
+                shape.box = true;
+            wordy = wordy || IsWordLead(c);
+            cellText = true;
+            beforeLast = last;
+            last = c;
+            shape.columns = column;
+        }
+    }
+    shape.cells += cellText;
+    shape.endsInSpace = lastIsSpace;
+    if (shape.blank)
+        return shape;
+    shape.rule = !wordy && !shape.field && shape.columns - shape.leading >= 3;
+    shape.spaced = maxGap >= 2 && (gaps == 1 || maxGap - minGap >= 2);
+    shape.endsSentence = last == '.' || last == '!' || last == '?' || last == ':' ||
+                         ((last == ')' || last == '"' || last == '\'') &&
+                          (beforeLast == '.' || beforeLast == '!' || beforeLast == '?'));
+    shape.endsInHyphen = last == '-' && IsAsciiLetter(beforeLast);
+    shape.textStart = shape.leading;
+    if (!shape.row && !firstText.empty()) {
+        const uint32_t marker = ListMarker(firstText);
+        shape.listItem = marker > 0;
+        shape.textStart += marker;
+    }
+    return shape;
 }
 
-LineJoin ParagraphGrouper::JoinOf(bool row) const {
-    if (rule_.keepLines || row || lastWasRow_)
-        return LineJoin::kLineBreak;
-    return lastEndsInSpace_ ? LineJoin::kDirect : LineJoin::kSpace;
+void WrapWidthEstimate::AddLine(uint32_t columns) { ++lines_[std::min(columns, kLongest)]; }
+
+void WrapWidthEstimate::AddPair(uint32_t columns, uint32_t nextFirstWord) {
+    ++pairStarts_[std::min(columns, kLongest)];
+    --pairStarts_[std::min(columns + nextFirstWord, kLongest) + 1];
+}
+
+uint32_t WrapWidthEstimate::Width() const {
+    int32_t longer = 0;
+    for (int32_t count : lines_)
+        longer += count;
+    int32_t cover = 0, bestScore = 0;
+    uint32_t best = 0;
+    for (uint32_t width = 0; width <= kLongest; ++width) {
+        cover += pairStarts_[width];
+        longer -= lines_[width];
+        const int32_t score = cover - longer;
+        if (width >= kNarrowest && score >= kMinimumSupport && score > bestScore) {
+            bestScore = score;
+            best = width;
+        }
+    }
+    return best;
+}
+
+struct ParagraphGrouper::HeldLine {
+    std::string text;
+    std::vector<LineItem> items;
+    ParagraphStyle style;
+    bool hardBreak, continues, continued, bodySpace;
+    LineShape shape;
+
+    HeldLine(const Line &line, const LineShape &lineShape)
+        : text(line.text), items(line.begin(), line.end()), style(*line.style), hardBreak(line.hardBreak),
+          continues(line.continues), continued(line.continued), bodySpace(line.bodySpace), shape(lineShape) {}
+    Line View() const {
+        Line line;
+        line.style = &style;
+        line.text = text;
+        line.items = items.data();
+        line.itemCount = items.size();
+        line.hardBreak = hardBreak;
+        line.continues = continues;
+        line.continued = continued;
+        line.bodySpace = bodySpace;
+        return line;
+    }
+};
+
+ParagraphGrouper::ParagraphGrouper(ParagraphWriter &writer, ParagraphRule rule, std::vector<RunningText> runningTexts)
+    : writer_(writer), rule_(rule) {
+    if (!runningTexts.empty())
+        matcher_ = std::make_unique<RunningTextMatcher>(std::move(runningTexts));
+}
+
+ParagraphGrouper::~ParagraphGrouper() = default;
+
+void ParagraphGrouper::Head(const DocumentHead &head) {
+    if (matcher_ && head.decoder)
+        matcher_->Decode(*head.decoder);
+    writer_.Head(head);
 }
 
 void ParagraphGrouper::WriteLine(const Line &line) {
-    if (line.continued) {
-        // The rest of a line already placed in its paragraph.
-        writer_.ParagraphLine(line, LineJoin::kPart);
-        lastWasRow_ = lastWasRow_ || IsTabRow(line);
-        lastEndsInSpace_ = EndsInSpace(line);
-        if (!line.continues)
-            open_ = open_ && !line.hardBreak;
+    if (measuring_) {
+        Hold(line);
+        if (held_.size() >= kWindowLines || heldBytes_ >= kWindowBytes)
+            Replay();
         return;
     }
-    if (line.IsBlank()) {
-        if (inParagraph_)
-            writer_.EndParagraph();
-        inParagraph_ = open_ = false;
+    Place(line, ShapeOf(line));
+}
+
+// A line of the window: kept, and counted towards the wrap width. Lines
+// that are not prose (rows, drawings, columns set with spaces, fields)
+// say nothing of it.
+void ParagraphGrouper::Hold(const Line &line) {
+    const LineShape shape = ShapeOf(line);
+    held_.emplace_back(line, shape);
+    heldBytes_ += line.text.size() + line.itemCount * sizeof(LineItem);
+    const bool prose = !shape.blank && !shape.row && !shape.box && !shape.rule && !shape.spaced && !shape.field &&
+                       !shape.overlong;
+    uint32_t columns = shape.columns;
+    if (!lastMeasuredCounts_ && line.style->indentTw > 0 && shape.leading == 0)
+        columns += static_cast<uint32_t>((line.style->indentTw + kColumnTw - 1) / kColumnTw);
+    if (prose) {
+        estimate_.AddLine(columns);
+        if (lastMeasuredCounts_ && !shape.listItem &&
+            (shape.leading <= lastMeasured_.leading || shape.leading == lastMeasured_.textStart))
+            estimate_.AddPair(lastMeasured_.columns, shape.firstWord);
+    }
+    lastMeasured_ = shape;
+    lastMeasured_.columns = columns;
+    lastMeasuredCounts_ = prose && !line.hardBreak;
+}
+
+void ParagraphGrouper::Replay() {
+    measuring_ = false;
+    wrapWidth_ = estimate_.Width();
+    for (const HeldLine &held : held_)
+        Place(held.View(), held.shape);
+    held_.clear();
+    held_.shrink_to_fit();
+}
+
+void ParagraphGrouper::Place(const Line &line, const LineShape &shape) {
+    if (line.continued) {
+        // The rest of a line already placed.
+        writer_.ParagraphLine(line, LineJoin::kPart);
+        last_.overlong = true;
+        last_.endsInSpace = shape.endsInSpace;
+        if (!line.continues)
+            lastHard_ = line.hardBreak;
+        return;
+    }
+    if (matcher_ && !shape.blank) {
+        const RunningTextMatcher::Match match = matcher_->Next(line, lastHard_, !anyLine_);
+        if (match.matched) {
+            FlushPendingRow();
+            PlaceRunning(line, shape, match.kind, match.first);
+            return;
+        }
+    }
+    if (shape.blank) {
+        lastHard_ = line.hardBreak;
+        if (matcher_ && matcher_->InText())
+            return; // an empty line of a running text
+        FlushPendingRow();
+        Close();
         writer_.BlankLine(line);
         return;
     }
-    const bool row = IsTabRow(line);
-    LineJoin join = LineJoin::kFirst;
-    if (StartsParagraph(line)) {
-        if (inParagraph_)
-            writer_.EndParagraph();
-        writer_.BeginParagraph(line);
-        inParagraph_ = true;
-        style_ = *line.style;
-    } else {
-        join = JoinOf(row);
+    if (shape.row && !line.continues && !rule_.keepLines) {
+        PlaceRow(line, shape);
+        return;
     }
+    FlushPendingRow();
+    PlaceBody(line, shape);
+}
+
+void ParagraphGrouper::PlaceRunning(const Line &line, const LineShape &shape, RunningTextKind kind, bool first) {
+    const BlockKind block = kind == RunningTextKind::kHeader   ? BlockKind::kHeader
+                            : kind == RunningTextKind::kFooter ? BlockKind::kFooter
+                                                               : BlockKind::kTextBlock;
+    if (first || !inBlock_ || kind_ != block) {
+        Close();
+        Open(block, line);
+        Emit(line, shape, LineJoin::kFirst);
+    } else {
+        Emit(line, shape, LineJoin::kLineBreak);
+    }
+}
+
+// Two tab rows in a row, at the same stops and with the same settings, of
+// which one holds text in two cells or more, start a table; a letterhead
+// set at a stop (one cell of text each) stays lines of a paragraph.
+void ParagraphGrouper::PlaceRow(const Line &line, const LineShape &shape) {
+    if (pendingRow_) {
+        const HeldLine &pending = *pendingRow_;
+        if (!pending.hardBreak && SameSettings(pending.style, *line.style) &&
+            (pending.shape.cells >= 2 || shape.cells >= 2)) {
+            Close();
+            Open(BlockKind::kTabTable, pending.View());
+            Emit(pending.View(), pending.shape, LineJoin::kFirst);
+            pendingRow_.reset();
+            Emit(line, shape, LineJoin::kLineBreak);
+            return;
+        }
+        FlushPendingRow();
+    }
+    if (inBlock_ && kind_ == BlockKind::kTabTable && !lastHard_ && SameSettings(style_, *line.style)) {
+        Emit(line, shape, LineJoin::kLineBreak);
+        return;
+    }
+    pendingRow_ = std::make_unique<HeldLine>(line, shape);
+}
+
+void ParagraphGrouper::FlushPendingRow() {
+    if (!pendingRow_)
+        return;
+    const std::unique_ptr<HeldLine> row = std::move(pendingRow_);
+    PlaceBody(row->View(), row->shape);
+}
+
+void ParagraphGrouper::PlaceBody(const Line &line, const LineShape &shape) {
+    if (shape.box && !rule_.keepLines) {
+        if (inBlock_ && kind_ == BlockKind::kBoxDrawn && !lastHard_) {
+            Emit(line, shape, LineJoin::kLineBreak);
+        } else {
+            Close();
+            Open(BlockKind::kBoxDrawn, line);
+            Emit(line, shape, LineJoin::kFirst);
+        }
+        return;
+    }
+    if (inBlock_ && kind_ != BlockKind::kParagraph)
+        Close();
+    if (StartsParagraph(line, shape)) {
+        Close();
+        Open(BlockKind::kParagraph, line);
+        Emit(line, shape, LineJoin::kFirst);
+        return;
+    }
+    Emit(line, shape, JoinOf(line, shape));
+}
+
+// Whether the line before was full: the first word of `line` would not have
+// fitted after it within the wrap width.
+bool ParagraphGrouper::Joins(const Line &, const LineShape &shape) const {
+    if (wrapWidth_ == 0 || lastHard_)
+        return false;
+    const LineShape &before = last_;
+    if (before.row || shape.row || before.box || shape.box || before.rule || shape.rule || before.field ||
+        shape.field || before.spaced || shape.spaced || shape.listItem || before.overlong || shape.overlong)
+        return false;
+    // The lines of a paragraph share their indentation, but for a first line
+    // indented with spaces and the hanging lines of a list item.
+    if (shape.leading != before.leading) {
+        const bool hanging = lastOpened_ && before.listItem && shape.leading == before.textStart;
+        const bool firstIndented = lastOpened_ && !before.listItem && shape.leading < before.leading;
+        if (!hanging && !firstIndented)
+            return false;
+    }
+    uint32_t columns = before.columns;
+    // A first-line indent of the settings moves the first line on, a
+    // negative one moves the others.
+    if (style_.indentTw > 0 && lastOpened_)
+        columns += static_cast<uint32_t>((style_.indentTw + kColumnTw - 1) / kColumnTw);
+    else if (style_.indentTw < 0 && !lastOpened_)
+        columns += static_cast<uint32_t>(-style_.indentTw / kColumnTw);
+    if (columns > wrapWidth_)
+        return false; // longer than a wrapped line can be
+    return columns + 1 + shape.firstWord > wrapWidth_;
+}
+
+bool ParagraphGrouper::StartsParagraph(const Line &line, const LineShape &shape) const {
+    if (!inBlock_)
+        return true;
+    if (rule_.keepLines)
+        return lastHard_ || (rule_.byAlignment && style_.alignment != line.style->alignment);
+    if (lastHard_ || !SameSettings(style_, *line.style))
+        return true;
+    if (Joins(line, shape))
+        return false;
+    // A break kept by hand ends a paragraph where it ends a sentence or a
+    // list item, or where a list item or an indented line follows; lines
+    // such as those of an address stay one paragraph of lines.
+    return last_.endsSentence || last_.rule || shape.rule || shape.listItem || openedByItem_ ||
+           shape.leading > last_.leading;
+}
+
+LineJoin ParagraphGrouper::JoinOf(const Line &line, const LineShape &shape) const {
+    if (rule_.keepLines || !Joins(line, shape))
+        return LineJoin::kLineBreak;
+    return last_.endsInSpace || last_.endsInHyphen ? LineJoin::kDirect : LineJoin::kSpace;
+}
+
+void ParagraphGrouper::Open(BlockKind kind, const Line &first) {
+    writer_.BeginBlock(kind, first);
+    inBlock_ = true;
+    kind_ = kind;
+    style_ = *first.style;
+    openedByItem_ = false;
+}
+
+void ParagraphGrouper::Close() {
+    if (inBlock_)
+        writer_.EndBlock(kind_);
+    inBlock_ = false;
+}
+
+void ParagraphGrouper::Emit(const Line &line, const LineShape &shape, LineJoin join) {
     writer_.ParagraphLine(line, join);
-    lastWasRow_ = row;
-    lastEndsInSpace_ = EndsInSpace(line);
-    open_ = line.continues || !line.hardBreak;
+    last_ = shape;
+    lastHard_ = !line.continues && line.hardBreak;
+    lastOpened_ = join == LineJoin::kFirst;
+    if (lastOpened_)
+        openedByItem_ = shape.listItem;
+    anyLine_ = true;
 }
 
 void ParagraphGrouper::End() {
-    if (inParagraph_)
-        writer_.EndParagraph();
-    inParagraph_ = false;
+    if (measuring_)
+        Replay();
+    FlushPendingRow();
+    Close();
     writer_.End();
 }
 

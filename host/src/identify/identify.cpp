@@ -255,6 +255,7 @@ private:
     bool rulerFlawed_ = false; // the ruler being read has been found broken
     TextPart textPart_ = TextPart::kFirst;
     uint16_t textLength_ = 0;
+    RunningTextCollector runningTexts_;
     uint8_t lastTextByte_ = 0;
     uint64_t endAt_ = 0;
 
@@ -517,6 +518,7 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
     case Mode::kText:
         // Every byte but 0x00 is a character here, codes too.
         ++bodyBytes_;
+        runningTexts_.Byte(byte);
         if (byte >= SW_FIRST_CODE) {
             ++textBytes_;
             ++lineBytes_;
@@ -801,10 +803,15 @@ void Scanner::StartText(TextPart part, uint16_t length) {
     }
     lineBytes_ = 0;
     mode_ = Mode::kText;
+    runningTexts_.Begin(part == TextPart::kFirst    ? RunningTextKind::kHeader
+                        : part == TextPart::kSecond ? RunningTextKind::kFooter
+                                                    : RunningTextKind::kTextBlock,
+                        pos_ + 1);
 }
 
 // The end of a text as its length gives it, or of a whole definition.
 void Scanner::TextEnded() {
+    runningTexts_.End();
     switch (textPart_) {
     case TextPart::kTrailer:
         // Texts of characters, with nothing odd in them.
@@ -872,6 +879,7 @@ void Scanner::AfterEnd(uint64_t size) {
 
 Identification Scanner::Finish(uint64_t fileSize) {
     result_.size = fileSize;
+    result_.runningTexts = runningTexts_.Take();
     if (decided_)
         return result_;
     const uint64_t size = pos_;

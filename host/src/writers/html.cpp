@@ -591,7 +591,7 @@ namespace {
 std::unique_ptr<Sink> MakeHtmlSink(std::ostream &out, const OutputOptions &options) {
     if (options.keepLines)
         return Assembled(options, std::make_unique<LinePerParagraph>(out, options));
-    return Assembled(options, std::make_unique<GroupedWriter<HtmlWriter>>(ParagraphRule{}, out, options));
+    return Assembled(options, std::make_unique<GroupedWriter<HtmlWriter>>(GroupingOf(options, false), out, options));
 }
 
 } // namespace

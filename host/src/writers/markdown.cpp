@@ -362,7 +362,7 @@ namespace {
 
 std::unique_ptr<Sink> MakeMarkdownSink(std::ostream &out, const OutputOptions &options) {
     // Markdown shows no alignment, so with kept lines a change of it makes no paragraph.
-    return Assembled(options, std::make_unique<GroupedWriter<MarkdownWriter>>(ParagraphRule{options.keepLines, false}, out));
+    return Assembled(options, std::make_unique<GroupedWriter<MarkdownWriter>>(GroupingOf(options, false), out));
 }
 
 } // namespace

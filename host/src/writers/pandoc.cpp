@@ -5,6 +5,7 @@
 #include "text_forms.h"
 #include "writer_factories.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ constexpr Wrapper kWrappers[] = {
     {SW_ATTR_SUBSCRIPT, "Subscript"},
 };
 
+RunningTextKind RunningKindOf(BlockKind kind) {
+    return kind == BlockKind::kHeader   ? RunningTextKind::kHeader
+           : kind == BlockKind::kFooter ? RunningTextKind::kFooter
+                                        : RunningTextKind::kTextBlock;
+}
+
 // One inline element of a run.
 struct Inline {
     enum Kind { kStr, kSpace, kTab, kField, kLineBreak } kind;
@@ -48,9 +55,14 @@ public:
     void BeginParagraph(const Line &first) override;
     void ParagraphLine(const Line &line, LineJoin join) override;
     void EndParagraph() override;
+    void BeginBlock(BlockKind kind, const Line &first) override;
+    void EndBlock(BlockKind kind) override;
     void End() override;
 
 private:
+    void WriteItems(const Line &line, const LineItem *begin, const LineItem *end);
+    void WriteCodeLine(const Line &line, LineJoin join);
+    void WriteRow(const Line &line);
     // Writes the separator before an element of the current list.
     void Separate() {
         if (listHasElements_)
@@ -68,6 +80,10 @@ private:
     bool aligned_ = false;        // the open paragraph sits in an alignment Div
     bool listHasElements_ = false; // the innermost open list holds an element
     std::vector<Inline> run_;     // the run being gathered, reused
+    BlockKind block_ = BlockKind::kParagraph;
+    size_t columns_ = 0;          // of the open table
+    bool headRow_ = false;        // the open table's next row is its head
+    size_t rowsInBody_ = 0;
 };
 
 // Words as Str, every space as a Space of its own, so that the writers for
@@ -200,14 +216,27 @@ void PandocWriter::BeginParagraph(const Line &first) {
 }
 
 void PandocWriter::ParagraphLine(const Line &line, LineJoin join) {
+    if (block_ == BlockKind::kBoxDrawn) {
+        WriteCodeLine(line, join);
+        return;
+    }
+    if (block_ == BlockKind::kTabTable) {
+        WriteRow(line);
+        return;
+    }
     if (listHasElements_) {
         if (join == LineJoin::kLineBreak)
             WriteInline({Inline::kLineBreak, {}, 0});
         else if (join == LineJoin::kSpace)
             WriteInline({Inline::kSpace, {}, 0});
     }
+    WriteItems(line, line.begin(), line.end());
+}
+
+void PandocWriter::WriteItems(const Line &line, const LineItem *begin, const LineItem *end) {
     AttributeSet runAttributes = 0;
-    for (const LineItem &item : line) {
+    for (const LineItem *at = begin; at != end; ++at) {
+        const LineItem &item = *at;
         if (item.kind == ItemKind::kMark)
             continue;
         const AttributeSet attributes = item.style.attributes & kShown;
@@ -240,6 +269,123 @@ void PandocWriter::ParagraphLine(const Line &line, LineJoin join) {
         WriteRun(runAttributes);
 }
 
+// A line of a drawing, into the code block's one string.
+void PandocWriter::WriteCodeLine(const Line &line, LineJoin join) {
+    if (join != LineJoin::kFirst && join != LineJoin::kPart)
+        out_ << "\\n";
+    for (const LineItem &item : line) {
+        if (item.kind == ItemKind::kText)
+            WriteJsonInside(out_, line.TextOf(item));
+        else if (item.kind == ItemKind::kTab)
+            out_ << "\\t";
+        else if (item.kind == ItemKind::kField)
+            WriteJsonInside(out_, FieldPlaceholder(item.code));
+    }
+}
+
+// A row of the open table: its cells split at the tabs; cells past the
+// table's columns go on in its last.
+void PandocWriter::WriteRow(const Line &line) {
+    if (line.continued) {
+        WriteItems(line, line.begin(), line.end());
+        return;
+    }
+    if (!headRow_)
+        out_ << (rowsInBody_++ == 0 ? "" : ",");
+    out_ << "[[\"\",[],[]],[";
+    const LineItem *cellStart = line.begin();
+    size_t cell = 0;
+    auto writeCell = [&](const LineItem *end) {
+        out_ << (cell == 0 ? "" : ",") << "[[\"\",[],[]],{\"t\":\"AlignDefault\"},1,1,[{\"t\":\"Plain\",\"c\":[";
+        listHasElements_ = false;
+        WriteItems(line, cellStart, end);
+        out_ << "]}]]";
+        ++cell;
+    };
+    for (const LineItem *at = line.begin(); at != line.end(); ++at) {
+        if (at->kind != ItemKind::kTab)
+            continue;
+        if (cell + 1 < columns_) {
+            writeCell(at);
+            cellStart = at + 1;
+        }
+    }
+    writeCell(line.end());
+    for (; cell < columns_; ++cell)
+        out_ << ",[[\"\",[],[]],{\"t\":\"AlignDefault\"},1,1,[]]";
+    out_ << "]]";
+    if (headRow_) {
+        out_ << "]],[[[\"\",[],[]],0,[],[";
+        headRow_ = false;
+    }
+}
+
+void PandocWriter::BeginBlock(BlockKind kind, const Line &first) {
+    block_ = kind;
+    switch (kind) {
+    case BlockKind::kParagraph:
+        BeginParagraph(first);
+        return;
+    case BlockKind::kHeader:
+    case BlockKind::kFooter:
+    case BlockKind::kTextBlock:
+        if (anyBlock_)
+            out_.Put(',');
+        out_ << "{\"t\":\"Div\",\"c\":[[\"\",[\"" << RunningTextName(RunningKindOf(kind)) << "\"],[]],[";
+        anyBlock_ = false;
+        BeginParagraph(first);
+        return;
+    case BlockKind::kBoxDrawn:
+        if (anyBlock_)
+            out_.Put(',');
+        anyBlock_ = true;
+        out_ << "{\"t\":\"CodeBlock\",\"c\":[[\"\",[\"box-drawing\"],[]],\"";
+        return;
+    case BlockKind::kTabTable: {
+        if (anyBlock_)
+            out_.Put(',');
+        anyBlock_ = true;
+        // A column for each stop and one before the first; a row of more
+        // cells puts the rest into its last.
+        size_t tabs = 0;
+        for (const LineItem &item : first)
+            tabs += item.kind == ItemKind::kTab;
+        columns_ = std::max(first.style->tabStops.size(), tabs) + 1;
+        out_ << "{\"t\":\"Table\",\"c\":[[\"\",[\"tab-stops\"],[]],[null,[]],[";
+        for (size_t i = 0; i < columns_; ++i)
+            out_ << (i == 0 ? "" : ",") << "[{\"t\":\"AlignDefault\"},{\"t\":\"ColWidthDefault\"}]";
+        out_ << "],[[\"\",[],[]],[";
+        headRow_ = true;
+        rowsInBody_ = 0;
+        return;
+    }
+    }
+}
+
+void PandocWriter::EndBlock(BlockKind kind) {
+    block_ = BlockKind::kParagraph;
+    switch (kind) {
+    case BlockKind::kParagraph:
+        EndParagraph();
+        return;
+    case BlockKind::kHeader:
+    case BlockKind::kFooter:
+    case BlockKind::kTextBlock:
+        EndParagraph();
+        out_ << "]]}";
+        anyBlock_ = true;
+        return;
+    case BlockKind::kBoxDrawn:
+        out_ << "\"]}";
+        return;
+    case BlockKind::kTabTable:
+        if (headRow_) // a table of its head alone
+            out_ << "]],[[[\"\",[],[]],0,[],[";
+        out_ << "]]],[[\"\",[],[]],[]]]}";
+        return;
+    }
+}
+
 void PandocWriter::EndParagraph() {
     out_ << "]}";
     if (aligned_)
@@ -257,8 +403,7 @@ namespace {
 
 std::unique_ptr<Sink> MakePandocSink(std::ostream &out, const OutputOptions &options) {
     // A paragraph here has one alignment, so with kept lines a change of it starts one.
-    return Assembled(options,
-                     std::make_unique<GroupedWriter<PandocWriter>>(ParagraphRule{options.keepLines, true}, out, options));
+    return Assembled(options, std::make_unique<GroupedWriter<PandocWriter>>(GroupingOf(options, true), out, options));
 }
 
 } // namespace

@@ -116,6 +116,8 @@ void WriteJsonString(OutputBuffer &out, std::string_view text) {
     out.Put('"');
 }
 
+void WriteJsonInside(OutputBuffer &out, std::string_view text) { AppendJsonInside(out, text); }
+
 void AppendXml(std::string &out, std::string_view text) {
     size_t run = 0;
     for (size_t at = 0; at < text.size(); ++at) {

@@ -49,6 +49,8 @@ size_t CodePoints(std::string_view utf8);
 // byte as it is.
 std::string JsonString(std::string_view text);
 void WriteJsonString(OutputBuffer &out, std::string_view text);
+// The same without the quotes: a part of a string written piece by piece.
+void WriteJsonInside(OutputBuffer &out, std::string_view text);
 
 // Text escaped for XML: '&', '<', '>' and, in attribute values, '"'.
 void AppendXml(std::string &out, std::string_view text);

@@ -27,13 +27,28 @@ inline std::unique_ptr<Sink> Assembled(const OutputOptions &options, std::unique
     return std::make_unique<LineAssembler>(options.encoding, std::move(writer));
 }
 
+// How a format groups its lines: the rule, and the running texts from the
+// identification of the input, where there is one.
+struct Grouping {
+    Grouping(ParagraphRule rule) : rule(rule) {} // NOLINT: a rule alone groups every line as body
+    ParagraphRule rule;
+    std::vector<RunningText> runningTexts;
+};
+
+inline Grouping GroupingOf(const OutputOptions &options, bool byAlignment) {
+    Grouping grouping(ParagraphRule{options.keepLines, byAlignment});
+    if (options.identification)
+        grouping.runningTexts = options.identification->runningTexts;
+    return grouping;
+}
+
 // A writer of paragraphs behind the grouper that makes them.
 template <class Writer>
 class GroupedWriter final : public DocumentWriter {
 public:
     template <class... Args>
-    explicit GroupedWriter(ParagraphRule rule, Args &&...args)
-        : writer_(std::forward<Args>(args)...), grouper_(writer_, rule) {}
+    explicit GroupedWriter(Grouping grouping, Args &&...args)
+        : writer_(std::forward<Args>(args)...), grouper_(writer_, grouping.rule, std::move(grouping.runningTexts)) {}
 
     void Head(const DocumentHead &head) override { grouper_.Head(head); }
     void WriteLine(const Line &line) override { grouper_.WriteLine(line); }
