@@ -181,6 +181,7 @@ private:
     LineShape last_;
     bool lastHard_ = false;
     bool lastOpened_ = false;    // the last line opened its block
+    bool lastKept_ = false;      // ... or followed a break that was kept
     bool openedByItem_ = false;  // the open paragraph is a list item
     bool anyLine_ = false;       // a line with text has been placed
     // A tab row waits for the next line to tell whether it starts a table.

@@ -48,6 +48,8 @@ enum FormatTrait : uint32_t {
         "a standalone HTML page with the document's fonts and layout")                                                \
     ROW(Markdown, "markdown", ".md", "text/markdown; charset=utf-8", kParagraphs | kJoinable | kBytesPass,            \
         "CommonMark paragraphs with emphasis (docs/format-markdown.md)")                                              \
+    ROW(Gfm, "gfm", ".md", "text/markdown; charset=utf-8", kParagraphs | kJoinable | kBytesPass,                      \
+        "GitHub-flavoured markdown: rows set with tabs as pipe tables (docs/format-markdown.md)")                     \
     ROW(Json, "json", ".json", "application/json", kShowsDigest, "the document model as JSON (docs/format-json.md)")  \
     ROW(Pandoc, "pandoc", ".pandoc.json", "application/json", kParagraphs | kTitled | kPandocModel,                   \
         "pandoc's JSON document model, for pandoc -f json (docs/format-pandoc.md)")                                   \

@@ -420,9 +420,10 @@ bool ParagraphGrouper::Joins(const Line &, const LineShape &shape) const {
     uint32_t columns = before.columns;
     // A first-line indent of the settings moves the first line on, a
     // negative one moves the others.
-    if (style_.indentTw > 0 && lastOpened_)
+    // A line after a kept break may have begun a paragraph of the writer's.
+    if (style_.indentTw > 0 && lastKept_)
         columns += static_cast<uint32_t>((style_.indentTw + kColumnTw - 1) / kColumnTw);
-    else if (style_.indentTw < 0 && !lastOpened_)
+    else if (style_.indentTw < 0 && !lastKept_)
         columns += static_cast<uint32_t>(-style_.indentTw / kColumnTw);
     if (columns > wrapWidth_)
         return false; // longer than a wrapped line can be
@@ -470,6 +471,7 @@ void ParagraphGrouper::Emit(const Line &line, const LineShape &shape, LineJoin j
     last_ = shape;
     lastHard_ = !line.continues && line.hardBreak;
     lastOpened_ = join == LineJoin::kFirst;
+    lastKept_ = join == LineJoin::kFirst || join == LineJoin::kLineBreak;
     if (lastOpened_)
         openedByItem_ = shape.listItem;
     anyLine_ = true;

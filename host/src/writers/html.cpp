@@ -204,8 +204,22 @@ body { margin: 0; padding: 24px 12px; }
 .tab { display: inline-block; width: 0; height: 0; overflow: hidden; }
 .field { background: #eceff6; border-bottom: 1px dotted #8890a0; }
 sup, sub { line-height: 0; }
+pre.box-drawing { margin: 0; font: inherit; white-space: pre; overflow-x: auto; }
+.running { color: #555; }
+.running.header { border-bottom: 1px solid #bbb; padding-bottom: 3pt; margin-bottom: 12pt; }
+.running.footer { border-top: 1px solid #bbb; padding-top: 3pt; margin-top: 12pt; }
+.text-block { border-left: 2px solid #bbb; padding-left: 6pt; }
+.frame { display: flex; flex-direction: column; border-collapse: collapse; }
+.frame > thead, .frame > tbody, .frame > tfoot, .frame tr, .frame td { display: block; padding: 0; }
+.frame > tfoot { order: 1; }
 @page { margin: 0.5in; }
 @media print {
+  .frame { display: table; width: 100%; }
+  .frame > thead { display: table-header-group; }
+  .frame > tfoot { display: table-footer-group; }
+  .frame > tbody { display: table-row-group; }
+  .frame tr { display: table-row; }
+  .frame td { display: table-cell; }
   html { background: none; }
   body { padding: 0; }
   .page { max-width: none; margin: 0; padding: 0; box-shadow: none; overflow: visible; }
@@ -226,9 +240,17 @@ public:
     void ParagraphLine(const Line &line, LineJoin join) override;
     void EndParagraph() override;
     void BlankLine(const Line &line) override;
+    void BeginBlock(BlockKind kind, const Line &first) override;
+    void EndBlock(BlockKind kind) override;
     void End() override;
 
 private:
+    // The running header and footer of a definition at the very start
+    // frame the page: a table whose head and foot the print repeats on
+    // every page. The frame's state, in the order it is written.
+    enum class Frame { kNone, kInHead, kAfterHead, kInFoot, kAfterFoot, kInBody };
+    void OpenBody();
+    void WriteDrawnLine(const Line &line, LineJoin join);
     void OpenLine(const Line &line, bool firstOfParagraph);
     void CloseLine();
     void WriteItems(const Line &line);
@@ -259,6 +281,10 @@ private:
     std::string cell_;
     bool spacePending_ = false;
     CharStyle spaceStyle_;
+
+    Frame frame_ = Frame::kNone;
+    bool anyBody_ = false; // a line of the body has been written
+    bool drawing_ = false; // in a block of box drawing
 };
 
 // --keep-lines: every line a paragraph of its own, blank lines included.
@@ -543,7 +569,97 @@ void HtmlWriter::CloseBlock() {
 
 void HtmlWriter::BeginParagraph(const Line &) {}
 
+void HtmlWriter::OpenBody() {
+    if (frame_ == Frame::kAfterHead || frame_ == Frame::kAfterFoot) {
+        out_ << "<tbody><tr><td>\n";
+        frame_ = Frame::kInBody;
+    }
+    anyBody_ = true;
+}
+
+void HtmlWriter::BeginBlock(BlockKind kind, const Line &first) {
+    switch (kind) {
+    case BlockKind::kHeader:
+    case BlockKind::kFooter:
+    case BlockKind::kTextBlock: {
+        const char *name = kind == BlockKind::kHeader   ? "header"
+                           : kind == BlockKind::kFooter ? "footer"
+                                                        : "text-block";
+        CloseBlock();
+        if (kind == BlockKind::kHeader && !anyBody_ && frame_ == Frame::kNone) {
+            out_ << "<table class=\"frame\"><thead><tr><td class=\"running header\">\n";
+            frame_ = Frame::kInHead;
+        } else if (kind == BlockKind::kFooter && frame_ == Frame::kAfterHead) {
+            out_ << "<tfoot><tr><td class=\"running footer\">\n";
+            frame_ = Frame::kInFoot;
+        } else {
+            OpenBody();
+            out_ << "<div class=\"" << (kind == BlockKind::kTextBlock ? "" : "running ") << name << "\">\n";
+        }
+        BeginParagraph(first);
+        return;
+    }
+    case BlockKind::kBoxDrawn:
+        OpenBody();
+        CloseBlock();
+        out_ << "<pre class=\"box-drawing\">";
+        drawing_ = true;
+        return;
+    case BlockKind::kParagraph:
+    case BlockKind::kTabTable:
+        OpenBody();
+        BeginParagraph(first);
+        return;
+    }
+}
+
+void HtmlWriter::EndBlock(BlockKind kind) {
+    switch (kind) {
+    case BlockKind::kHeader:
+    case BlockKind::kFooter:
+    case BlockKind::kTextBlock:
+        EndParagraph();
+        CloseBlock();
+        if (frame_ == Frame::kInHead) {
+            out_ << "</td></tr></thead>\n";
+            frame_ = Frame::kAfterHead;
+        } else if (frame_ == Frame::kInFoot) {
+            out_ << "</td></tr></tfoot>\n";
+            frame_ = Frame::kAfterFoot;
+        } else {
+            out_ << "</div>\n";
+        }
+        return;
+    case BlockKind::kBoxDrawn:
+        out_ << "</pre>\n";
+        drawing_ = false;
+        return;
+    case BlockKind::kParagraph:
+    case BlockKind::kTabTable:
+        EndParagraph();
+        return;
+    }
+}
+
+// A line of a drawing: its characters as they are, in the page's columns.
+void HtmlWriter::WriteDrawnLine(const Line &line, LineJoin join) {
+    if (join != LineJoin::kFirst && join != LineJoin::kPart)
+        out_.Put('\n');
+    for (const LineItem &item : line) {
+        if (item.kind == ItemKind::kText)
+            AppendHtml(out_, line.TextOf(item));
+        else if (item.kind == ItemKind::kTab)
+            out_.Put('\t');
+        else if (item.kind == ItemKind::kField)
+            AppendHtml(out_, FieldPlaceholder(item.code));
+    }
+}
+
 void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
+    if (drawing_) {
+        WriteDrawnLine(line, join);
+        return;
+    }
     switch (join) {
     case LineJoin::kFirst:
         OpenLine(line, true);
@@ -568,6 +684,7 @@ void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
 void HtmlWriter::EndParagraph() { CloseLine(); }
 
 void HtmlWriter::BlankLine(const Line &line) {
+    OpenBody();
     OpenLine(line, true);
     if (!line.empty()) {
         WriteItems(line);
@@ -580,6 +697,10 @@ void HtmlWriter::BlankLine(const Line &line) {
 
 void HtmlWriter::End() {
     CloseBlock();
+    if (frame_ == Frame::kAfterHead || frame_ == Frame::kAfterFoot)
+        OpenBody();
+    if (frame_ != Frame::kNone)
+        out_ << "</td></tr></tbody></table>\n";
     out_ << "</main>\n</body>\n</html>\n";
     out_.Flush();
 }

@@ -6,6 +6,7 @@
 #include "text_forms.h"
 #include "writer_factories.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -162,7 +163,8 @@ bool HasEmphasis(AttributeSet attributes) {
 
 class MarkdownWriter final : public ParagraphWriter {
 public:
-    explicit MarkdownWriter(std::ostream &out) : out_(out) {}
+    // `pipeTables`: GitHub's flavour, whose tables hold the rows set with tabs.
+    MarkdownWriter(std::ostream &out, bool pipeTables) : out_(out), pipeTables_(pipeTables) {}
 
     void Head(const DocumentHead &) override {}
     void BeginParagraph(const Line &) override {
@@ -170,7 +172,32 @@ public:
             out_.Put('\n');
         anyParagraph_ = true;
     }
+    void BeginBlock(BlockKind kind, const Line &first) override {
+        BeginParagraph(first);
+        block_ = kind == BlockKind::kBoxDrawn || (kind == BlockKind::kTabTable && pipeTables_) ? kind
+                                                                                               : BlockKind::kParagraph;
+        if (block_ == BlockKind::kTabTable) {
+            size_t tabs = 0;
+            for (const LineItem &item : first)
+                tabs += item.kind == ItemKind::kTab;
+            columns_ = std::max(first.style->tabStops.size(), tabs) + 1;
+            rows_ = 0;
+        }
+    }
+    void EndBlock(BlockKind) override {
+        if (block_ != BlockKind::kTabTable) // a table's rows end their lines
+            EndParagraph();
+        block_ = BlockKind::kParagraph;
+    }
     void ParagraphLine(const Line &line, LineJoin join) override {
+        if (block_ == BlockKind::kBoxDrawn) {
+            CodeLine(line, join);
+            return;
+        }
+        if (block_ == BlockKind::kTabTable) {
+            TableRow(line);
+            return;
+        }
         switch (join) {
         case LineJoin::kLineBreak: // a backslash at the end of a line is a hard line break
             out_ << "\\\n";
@@ -192,8 +219,16 @@ public:
 private:
     void SplitIntoSegments(const Line &line);
     void RenderLine(const Line &line);
+    void CodeLine(const Line &line, LineJoin join);
+    void TableRow(const Line &line);
+    void TableCell(const Line &line, const LineItem *begin, const LineItem *end);
 
     OutputBuffer out_;
+    bool pipeTables_;
+    BlockKind block_ = BlockKind::kParagraph;
+    size_t columns_ = 0; // of the open table
+    size_t rows_ = 0;
+    size_t cell_ = 0;    // of the row being written
     bool anyParagraph_ = false;
     std::vector<Segment> segments_; // reused from line to line
     size_t segmentCount_ = 0;
@@ -356,17 +391,91 @@ void MarkdownWriter::RenderLine(const Line &line) {
     }
 }
 
+// A line of a drawing in an indented code block, which needs no fence and
+// shows its characters as they are, in columns.
+void MarkdownWriter::CodeLine(const Line &line, LineJoin join) {
+    if (join != LineJoin::kPart) {
+        if (join != LineJoin::kFirst)
+            out_.Put('\n');
+        out_ << "    ";
+    }
+    for (const LineItem &item : line) {
+        if (item.kind == ItemKind::kText)
+            out_.Write(line.TextOf(item));
+        else if (item.kind == ItemKind::kTab)
+            out_.Put('\t');
+        else if (item.kind == ItemKind::kField)
+            out_ << FieldPlaceholder(item.code);
+    }
+}
+
+// A row of a pipe table: a cell for each stop and one before the first,
+// cells past them go on in the last; the head row's line of dashes follows it.
+void MarkdownWriter::TableRow(const Line &line) {
+    if (!line.continued) {
+        out_ << "|";
+        cell_ = 0;
+    }
+    const LineItem *cellStart = line.begin();
+    for (const LineItem *at = line.begin(); at != line.end(); ++at) {
+        if (at->kind != ItemKind::kTab || cell_ + 1 >= columns_)
+            continue;
+        TableCell(line, cellStart, at);
+        out_ << " |";
+        ++cell_;
+        cellStart = at + 1;
+    }
+    TableCell(line, cellStart, line.end());
+    if (line.continues)
+        return;
+    out_ << " |";
+    for (++cell_; cell_ < columns_; ++cell_)
+        out_ << "  |";
+    out_.Put('\n');
+    if (rows_++ == 0) {
+        out_ << "|";
+        for (size_t i = 0; i < columns_; ++i)
+            out_ << " --- |";
+        out_.Put('\n');
+    }
+}
+
+void MarkdownWriter::TableCell(const Line &line, const LineItem *begin, const LineItem *end) {
+    Line cell = line;
+    cell.items = begin;
+    cell.itemCount = static_cast<size_t>(end - begin);
+    RenderLine(cell);
+    out_.Put(' ');
+    // A pipe inside a cell would end it.
+    size_t run = 0;
+    for (size_t at = 0; at < line_.size(); ++at) {
+        if (line_[at] == '|') {
+            out_.Write(std::string_view(line_).substr(run, at - run));
+            out_ << "\\|";
+            run = at + 1;
+        }
+    }
+    out_.Write(std::string_view(line_).substr(run));
+}
+
 } // namespace
 
 namespace {
 
 std::unique_ptr<Sink> MakeMarkdownSink(std::ostream &out, const OutputOptions &options) {
     // Markdown shows no alignment, so with kept lines a change of it makes no paragraph.
-    return Assembled(options, std::make_unique<GroupedWriter<MarkdownWriter>>(GroupingOf(options, false), out));
+    return Assembled(options, std::make_unique<GroupedWriter<MarkdownWriter>>(GroupingOf(options, false), out, false));
+}
+
+// GitHub's flavour is markdown's writer with pipe tables, so its factory
+// lives here too.
+std::unique_ptr<Sink> MakeGfmSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options, std::make_unique<GroupedWriter<MarkdownWriter>>(GroupingOf(options, false), out, true));
 }
 
 } // namespace
 
 const SinkFactory kMarkdownSink = &MakeMarkdownSink;
+const SinkFactory kGfmSink = &MakeGfmSink;
 
 } // namespace swhost
