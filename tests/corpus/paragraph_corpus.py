@@ -3,7 +3,8 @@
 the measure of how the paragraph rule reads it back.
 
     paragraph_corpus.py make N OUT [--seed S] [--swcompose PATH]
-    paragraph_corpus.py measure OUT --swconv PATH [--errors]
+    paragraph_corpus.py measure OUT --swconv PATH [--errors] [--max-wrong PERCENT]
+    paragraph_corpus.py check N OUT --swcompose PATH --swconv PATH [--seed S] [--max-wrong PERCENT]
 
 `make` writes OUT/docNNN.swsrc and, beside it, OUT/docNNN.expect.json: every
 line the reader will send, in order, with its text, the kind of block it
@@ -16,7 +17,12 @@ also composed to OUT/docNNN.sw.
 paragraphs back and counts the breaks between two lines that are not blank
 that come out wrong: joined where they were kept, and kept where they were
 joined. Running texts (headers, footers) are checked to sit in their Div
-and nowhere else.
+and nowhere else. With --max-wrong it fails (exit 1) above that share of
+wrong breaks, or where a box-drawn line is joined, a running text is out of
+place or a document's text does not line up with what was expected.
+
+`check` is `make` and `measure --max-wrong` in one: the fixed sample the
+test suite runs.
 """
 import argparse
 import json
@@ -792,10 +798,19 @@ def main():
     r.add_argument("--swconv", required=True)
     r.add_argument("--errors", action="store_true")
     r.add_argument("--max-wrong", type=float, help="fail above this share of wrong breaks, in per cent")
+    c = sub.add_parser("check")
+    c.add_argument("count", type=int)
+    c.add_argument("out")
+    c.add_argument("--seed", type=int, default=20)
+    c.add_argument("--swcompose", required=True)
+    c.add_argument("--swconv", required=True)
+    c.add_argument("--errors", action="store_true")
+    c.add_argument("--max-wrong", type=float, default=1.0)
     args = parser.parse_args()
-    if args.command == "make":
+    if args.command in ("make", "check"):
         make(args)
-        return 0
+        if args.command == "make":
+            return 0
     return measure(args)
 
 

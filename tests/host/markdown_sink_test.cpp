@@ -203,7 +203,16 @@ TEST(MarkdownSink, ReflowsParagraphsOrKeepsTheirLines) {
         const char *reflowed;  // a line break inside a paragraph is a soft one
         const char *keptLines; // --keep-lines: hard line breaks
     } cases[] = {
-        {"consecutive lines", {{"a"}, {"b"}, {"c"}}, "a\nb\nc\n", "a\\\nb\\\nc\n"},
+        // Full lines make a paragraph whose breaks are soft ones; short lines
+        // were ended by hand and keep their breaks.
+        {"a wrapped paragraph",
+         {{"Stock held at the three branches rose by"}, {"a tenth over the quarter, while sales"},
+          {"kept pace with the quarter before. The"}, {"count found nothing missing."}},
+         "Stock held at the three branches rose by\na tenth over the quarter, while sales\nkept pace with the quarter "
+         "before. The\ncount found nothing missing.\n",
+         "Stock held at the three branches rose by\\\na tenth over the quarter, while sales\\\nkept pace with the "
+         "quarter before. The\\\ncount found nothing missing.\n"},
+        {"short lines", {{"a"}, {"b"}, {"c"}}, "a\\\nb\\\nc\n", "a\\\nb\\\nc\n"},
         {"an empty line ends a paragraph", {{"a"}, {""}, {"b"}}, "a\n\nb\n", "a\n\nb\n"},
         {"empty lines are not kept", {{""}, {""}, {"a"}, {""}, {""}, {"b"}, {""}}, "a\n\nb\n", "a\n\nb\n"},
         {"blanks alone make an empty line", {{"a"}, {" \t "}, {"b"}}, "a\n\nb\n", "a\n\nb\n"},
@@ -212,11 +221,13 @@ TEST(MarkdownSink, ReflowsParagraphsOrKeepsTheirLines) {
         // Reflowed, a paragraph has one set of settings; kept lines show no alignment.
         {"a change of alignment", {{"a"}, {"b", false, SW_ALIGN_CENTRE}}, "a\n\nb\n", "a\\\nb\n"},
         // A row set with tabs keeps its breaks on both sides.
-        {"rows set with tabs", {{"x"}, {"a\tb"}, {"c\td"}, {"y"}}, "x\\\na\tb\\\nc\td\\\ny\n",
+        // Rows at the same stops are a table: a paragraph of their own.
+        {"rows set with tabs", {{"x"}, {"a\tb"}, {"c\td"}, {"y"}}, "x\n\na\tb\\\nc\td\n\ny\n",
          "x\\\na\tb\\\nc\td\\\ny\n"},
-        {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\nx\n", "back\\\\\\\nx\n"},
+        {"a backslash before the break", {{"back\\"}, {"x"}}, "back\\\\\\\nx\n", "back\\\\\\\nx\n"},
         // Every source line starts afresh: what would open a block is escaped.
-        {"a line starting with a list marker", {{"the items"}, {"- one"}, {"2. two"}}, "the items\n\\- one\n2\\. two\n",
+        {"a line starting with a list marker", {{"the items"}, {"- one"}, {"2. two"}},
+         "the items\n\n\\- one\n\n2\\. two\n",
          "the items\\\n\\- one\\\n2\\. two\n"},
         {"nothing at all", {}, "", ""},
     };
@@ -271,7 +282,8 @@ TEST(MarkdownSink, ACommonMarkReaderFindsEveryLineOfTheSample) {
 }
 
 // cmark, CommonMark's reference renderer, reads every example as its text:
-// no markup but paragraphs, line breaks and the emphasis and tags written.
+// no markup but paragraphs, line breaks, the emphasis and tags written and
+// the code blocks of drawings.
 TEST(MarkdownSink, TheReferenceRendererReadsEveryExampleAsItsText) {
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
     for (const char *example : {"sample", "letter", "report", "codepage"}) {
@@ -293,7 +305,7 @@ TEST(MarkdownSink, TheReferenceRendererReadsEveryExampleAsItsText) {
         }
         EXPECT_EQ(swtest::WordsOf(swtest::TextOfHtml(html->out)), swtest::WordsOf(swhost::TextOf(filter, bytes))) << markdown;
         for (const std::string &element : elements)
-            EXPECT_TRUE(std::set<std::string>({"p", "br", "strong", "em", "u", "sup", "sub"}).count(element))
+            EXPECT_TRUE(std::set<std::string>({"p", "br", "strong", "em", "u", "sup", "sub", "pre", "code"}).count(element))
                 << element << " in\n" << html->out;
     }
 }

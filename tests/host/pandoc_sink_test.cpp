@@ -110,11 +110,12 @@ TEST(PandocSink, WritesPandocsTreeOfBlocksInlinesAndMeta) {
     if (!outline)
         GTEST_SKIP() << "python3 is not installed: the pandoc JSON is not read back";
     ASSERT_EQ(outline->exitStatus, 0) << outline->err << json;
-    // The first line holds a tab, a row: it keeps its break.
+    // The first line holds a tab, a row: it keeps its break; so do short
+    // lines, which nobody wrapped.
     const std::string blocks = "Para(\"To:\" \"\\t\" \"All\" _ _ Strong(\"bold\") _ Strong(Emph(\"both\")) _ _ "
                                "Span[.field field=page](\"{page}\") / Underline(\"u\") \"x\" Superscript(\"2\") \"H\" "
                                "Subscript(\"2\") \"O\u00E9\u2401\\\"\\\\\")\n"
-                               "Div[align=center](Para(\"centred\" _ \"too\"))\n"
+                               "Div[align=center](Para(\"centred\" / \"too\"))\n"
                                "Div[align=justify](Para(\"justified\"))\n";
     EXPECT_EQ(outline->out, "api 1.22.2.1\n"
                             "title = \"My\" _ \"memo\"\n"
@@ -163,15 +164,53 @@ TEST(PandocSink, PandocMakesADocxOfTheSampleThatHoldsItsText) {
 
     swtest::ProcessResult plain = swtest::RunProcess({pandoc, "-f", "docx", "-t", "plain", "--wrap=none", docx});
     ASSERT_EQ(plain.exitStatus, 0) << plain.err;
-    // The same words as the text, and no title the document does not hold.
+    // The same words as the text, and no title the document does not hold;
+    // plain text draws the memo's table with rules of dashes.
+    std::string words;
+    std::istringstream read(swtest::WordsOf(plain.out));
+    for (std::string word; read >> word;)
+        if (word.find_first_not_of('-') != std::string::npos)
+            words += (words.empty() ? "" : " ") + word;
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
-    EXPECT_EQ(swtest::WordsOf(plain.out), swtest::WordsOf(swhost::TextOf(filter, bytes)));
+    EXPECT_EQ(words, swtest::WordsOf(swhost::TextOf(filter, bytes)));
 
     // The memo's bold heading, underlined subject and italic table head.
     swtest::ProcessResult native = swtest::RunProcess({pandoc, "-f", "docx", "-t", "native", docx});
     ASSERT_EQ(native.exitStatus, 0) << native.err;
     for (const char *styled : {"Strong [ Str \"MEMORANDUM\" ]", "Underline", "Emph"})
         EXPECT_NE(native.out.find(styled), std::string::npos) << styled << " in\n" << native.out;
+}
+
+// The blocks that are no paragraphs, as pandoc reads them: the running
+// header and footer in Divs of their classes, a drawing in a code block,
+// rows set with tabs in a table; the running texts are in the body no more.
+TEST(PandocSink, RunningTextsDrawingsAndTablesAreBlocksOfTheirOwn) {
+    const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
+    const std::string report = swhost::OutputOf(filter, swtest::ExampleDocument("report"), swhost::OutputFormat::kPandoc);
+    const std::string codepage =
+        swhost::OutputOf(filter, swtest::ExampleDocument("codepage"), swhost::OutputFormat::kPandoc);
+    std::optional<swtest::ProcessResult> outline = swtest::RunPython(kOutline, report);
+    if (!outline)
+        GTEST_SKIP() << "python3 is not installed: the pandoc JSON is not read back";
+    const std::string &blocks = outline->out;
+    EXPECT_EQ(blocks.find("Div[.header](Para(Strong(\"Harbour\" _ \"Street\" _ \"Supplies\") / \"Quarterly\""), blocks.find("Div["))
+        << blocks;
+    EXPECT_NE(blocks.find("Div[.footer](Para(\"Page\" _ Span[.field field=page]"), std::string::npos) << blocks;
+    EXPECT_NE(blocks.find("Div[.header](Para(Strong(\"Appendix\")"), std::string::npos) << blocks;
+    EXPECT_NE(blocks.find("\nTable\n"), std::string::npos) << blocks;
+    EXPECT_EQ(blocks.find("Para(Strong(\"Appendix\")"), blocks.find("Div[.header](Para(Strong(\"Appendix\")") + 13)
+        << "the later header stands in its Div alone";
+    for (const std::string *json : {&report, &codepage}) {
+        std::optional<swtest::ProcessResult> native = swtest::RunOnText("pandoc", {"-f", "json", "-t", "native"}, *json);
+        if (!native)
+            GTEST_SKIP() << "pandoc is not installed";
+        EXPECT_EQ(native->exitStatus, 0) << native->err;
+        if (json == &codepage)
+            EXPECT_NE(native->out.find("CodeBlock\n    ( \"\" , [ \"box-drawing\" ] , [] )\n    \"\\9556\\9552"), std::string::npos)
+                << native->out;
+        else
+            EXPECT_NE(native->out.find("TableHead"), std::string::npos) << native->out;
+    }
 }
 
 } // namespace

@@ -21,7 +21,8 @@ TEST(SwconvFormats, WritesTheSampleInEachFormatTheSameWayEveryRun) {
         const char *start;
     } formats[] = {
         {{"markdown"}, "**Harbour Street Supplies**   page {page}\n"},
-        {{"markdown", "--keep-lines"}, "**Harbour Street Supplies**   page {page}\\\n"},
+        // The running header and footer are paragraphs of their own, kept lines or not.
+        {{"markdown", "--keep-lines"}, "**Harbour Street Supplies**   page {page}\n\nPrinted {date} at {time}\n"},
         {{"json"}, "{\n  \"schema\": \"swconv-document\",\n  \"version\": 1,\n"},
         {{"pandoc"}, "{\"pandoc-api-version\":[1,22,2,1],\"meta\":{\"source-format\""},
         {{"pandoc", "--pandoc-api", "1.23", "--title", "Memo"},

@@ -90,6 +90,7 @@ struct LineShape {
     uint32_t firstWord = 0;  // characters of its first word
     uint32_t textStart = 0;  // where the text after a list marker begins (else `leading`)
     uint32_t cells = 0;      // tab rows: cells holding text
+    uint32_t boxGlyphs = 0;  // box- and line-drawing characters
     bool blank = true;       // no field, no text but spaces and tabs
     bool row = false;        // holds a tab
     bool field = false;      // holds a field
@@ -184,6 +185,7 @@ private:
     bool lastKept_ = false;      // ... or followed a break that was kept
     bool openedByItem_ = false;  // the open paragraph is a list item
     bool anyLine_ = false;       // a line with text has been placed
+    std::vector<LineItem> trimmed_; // the items of a joined line without its indent
     // A tab row waits for the next line to tell whether it starts a table.
     std::unique_ptr<HeldLine> pendingRow_;
 };

@@ -10,6 +10,9 @@ namespace swhost {
 namespace {
 
 constexpr int32_t kColumnTw = 144; // the filter lays lines out in columns of this width
+// A line of this many box-drawing characters is a drawing's; one alone
+// ("x─y") is a symbol in the text, but its line is not joined all the same.
+constexpr uint32_t kDrawingGlyphs = 2;
 
 bool SameSettings(const ParagraphStyle &a, const ParagraphStyle &b) {
     return a.alignment == b.alignment && a.indentTw == b.indentTw && a.lineSpacingTw == b.lineSpacingTw &&
@@ -167,7 +170,7 @@ LineShape ShapeOf(const Line &line) {
             if (inFirstWord)
                 ++shape.firstWord;
             if (c >= 0xE0 && IsBoxDrawing(text, at))
-                shape.box = true;
+                ++shape.boxGlyphs;
             wordy = wordy || IsWordLead(c);
             cellText = true;
             beforeLast = last;
@@ -176,6 +179,7 @@ LineShape ShapeOf(const Line &line) {
         }
     }
     shape.cells += cellText;
+    shape.box = shape.boxGlyphs > 0;
     shape.endsInSpace = lastIsSpace;
     if (shape.blank)
         return shape;
@@ -379,7 +383,7 @@ void ParagraphGrouper::FlushPendingRow() {
 }
 
 void ParagraphGrouper::PlaceBody(const Line &line, const LineShape &shape) {
-    if (shape.box && !rule_.keepLines) {
+    if (shape.boxGlyphs >= kDrawingGlyphs && !rule_.keepLines) {
         if (inBlock_ && kind_ == BlockKind::kBoxDrawn && !lastHard_) {
             Emit(line, shape, LineJoin::kLineBreak);
         } else {
@@ -467,7 +471,25 @@ void ParagraphGrouper::Close() {
 }
 
 void ParagraphGrouper::Emit(const Line &line, const LineShape &shape, LineJoin join) {
-    writer_.ParagraphLine(line, join);
+    if ((join == LineJoin::kSpace || join == LineJoin::kDirect) && shape.leading > 0) {
+        // A joined line's indent (the hanging lines of a list item) is no
+        // part of the text: its leading spaces are left out.
+        trimmed_.assign(line.begin(), line.end());
+        uint32_t spaces = shape.leading;
+        for (LineItem &item : trimmed_) {
+            if (item.kind != ItemKind::kText)
+                continue;
+            while (spaces > 0 && item.textBegin < item.textEnd && line.text[item.textBegin] == ' ')
+                ++item.textBegin, --spaces;
+            if (spaces == 0 || item.textBegin < item.textEnd)
+                break;
+        }
+        Line view = line;
+        view.items = trimmed_.data();
+        writer_.ParagraphLine(view, join);
+    } else {
+        writer_.ParagraphLine(line, join);
+    }
     last_ = shape;
     lastHard_ = !line.continues && line.hardBreak;
     lastOpened_ = join == LineJoin::kFirst;
