@@ -91,6 +91,8 @@ struct LineShape {
     uint32_t textStart = 0;  // where the text after a list marker begins (else `leading`)
     uint32_t cells = 0;      // tab rows: cells holding text
     uint32_t boxGlyphs = 0;  // box- and line-drawing characters
+    uint32_t wideStops = 0;  // sentences inside it followed by two spaces
+    uint32_t narrowStops = 0; // ... by one
     bool blank = true;       // no field, no text but spaces and tabs
     bool row = false;        // holds a tab
     bool field = false;      // holds a field
@@ -174,6 +176,9 @@ private:
     LineShape lastMeasured_;
     bool lastMeasuredCounts_ = false;
     uint32_t wrapWidth_ = 0;
+    // The writer's habit after a full stop: two spaces or one.
+    uint64_t wideStops_ = 0, narrowStops_ = 0;
+    bool TwoSpaces() const { return wideStops_ > narrowStops_; }
 
     // The open block and its last line.
     bool inBlock_ = false;

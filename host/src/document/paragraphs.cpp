@@ -158,8 +158,10 @@ LineShape ShapeOf(const Line &line) {
             } else if (run > 0) {
                 // The two spaces after a full stop (three in a justified
                 // line) are a sentence's, not a column's.
-                const bool sentence = ((last == '.' || last == '!' || last == '?') && run <= 3) ||
-                                      (last == ':' && run == 2);
+                const bool stop = last == '.' || last == '!' || last == '?';
+                if (stop && run <= 2)
+                    ++(run == 2 ? shape.wideStops : shape.narrowStops);
+                const bool sentence = (stop && run <= 3) || (last == ':' && run == 2);
                 if (!sentence) {
                     ++gaps;
                     minGap = std::min(minGap, run);
@@ -268,7 +270,10 @@ void ParagraphGrouper::WriteLine(const Line &line) {
             Replay();
         return;
     }
-    Place(line, ShapeOf(line));
+    const LineShape shape = ShapeOf(line);
+    wideStops_ += shape.wideStops;
+    narrowStops_ += shape.narrowStops;
+    Place(line, shape);
 }
 
 // A line of the window: kept, and counted towards the wrap width. Lines
@@ -276,6 +281,8 @@ void ParagraphGrouper::WriteLine(const Line &line) {
 // say nothing of it.
 void ParagraphGrouper::Hold(const Line &line) {
     const LineShape shape = ShapeOf(line);
+    wideStops_ += shape.wideStops;
+    narrowStops_ += shape.narrowStops;
     held_.emplace_back(line, shape);
     heldBytes_ += line.text.size() + line.itemCount * sizeof(LineItem);
     const bool prose = !shape.blank && !shape.row && !shape.box && !shape.rule && !shape.spaced && !shape.field &&
@@ -285,9 +292,12 @@ void ParagraphGrouper::Hold(const Line &line) {
         columns += static_cast<uint32_t>((line.style->indentTw + kColumnTw - 1) / kColumnTw);
     if (prose) {
         estimate_.AddLine(columns);
+        // Where the writer put two spaces after a full stop, a line ending
+        // a sentence had to leave room for both.
         if (lastMeasuredCounts_ && !shape.listItem &&
             (shape.leading <= lastMeasured_.leading || shape.leading == lastMeasured_.textStart))
-            estimate_.AddPair(lastMeasured_.columns, shape.firstWord);
+            estimate_.AddPair(lastMeasured_.columns + (lastMeasured_.endsSentence && TwoSpaces() ? 1 : 0),
+                              shape.firstWord);
     }
     lastMeasured_ = shape;
     lastMeasured_.columns = columns;
@@ -422,16 +432,20 @@ bool ParagraphGrouper::Joins(const Line &, const LineShape &shape) const {
             return false;
     }
     uint32_t columns = before.columns;
-    // A first-line indent of the settings moves the first line on, a
-    // negative one moves the others.
-    // A line after a kept break may have begun a paragraph of the writer's.
+    // A first-line indent of the settings moves a paragraph's first line on
+    // (a line after a kept break may be one), a negative one the others; a
+    // line that would then be longer than the width was no first line.
+    uint32_t offset = 0;
     if (style_.indentTw > 0 && lastKept_)
-        columns += static_cast<uint32_t>((style_.indentTw + kColumnTw - 1) / kColumnTw);
+        offset = static_cast<uint32_t>((style_.indentTw + kColumnTw - 1) / kColumnTw);
     else if (style_.indentTw < 0 && !lastKept_)
-        columns += static_cast<uint32_t>(-style_.indentTw / kColumnTw);
+        offset = static_cast<uint32_t>(-style_.indentTw / kColumnTw);
+    if (columns + offset <= wrapWidth_)
+        columns += offset;
     if (columns > wrapWidth_)
         return false; // longer than a wrapped line can be
-    return columns + 1 + shape.firstWord > wrapWidth_;
+    const uint32_t gap = before.endsSentence && TwoSpaces() ? 2 : 1;
+    return columns + gap + shape.firstWord > wrapWidth_;
 }
 
 bool ParagraphGrouper::StartsParagraph(const Line &line, const LineShape &shape) const {
