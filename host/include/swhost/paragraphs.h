@@ -105,7 +105,9 @@ struct LineShape {
     bool endsInHyphen = false; // a word broken at the line's end ("inter-")
     bool overlong = false;     // came in parts
 };
-LineShape ShapeOf(const Line &line);
+// `countStops`: count the full stops followed by one space too (the window
+// learns the writer's habit from them).
+LineShape ShapeOf(const Line &line, bool countStops = true);
 
 // The wrap width a document's lines were laid out to, from pairs of lines:
 // a width W explains a pair when the first line fits (columns <= W) and the
@@ -158,7 +160,6 @@ private:
     void PlaceRow(const Line &line, const LineShape &shape);
     bool Joins(const Line &line, const LineShape &shape) const;
     bool StartsParagraph(const Line &line, const LineShape &shape) const;
-    LineJoin JoinOf(const Line &line, const LineShape &shape) const;
     void Open(BlockKind kind, const Line &first);
     void Close();
     void Emit(const Line &line, const LineShape &shape, LineJoin join);
@@ -176,7 +177,8 @@ private:
     LineShape lastMeasured_;
     bool lastMeasuredCounts_ = false;
     uint32_t wrapWidth_ = 0;
-    // The writer's habit after a full stop: two spaces or one.
+    // The writer's habit after a full stop, two spaces or one, as the
+    // window's lines show it.
     uint64_t wideStops_ = 0, narrowStops_ = 0;
     bool TwoSpaces() const { return wideStops_ > narrowStops_; }
 
@@ -191,8 +193,10 @@ private:
     bool openedByItem_ = false;  // the open paragraph is a list item
     bool anyLine_ = false;       // a line with text has been placed
     std::vector<LineItem> trimmed_; // the items of a joined line without its indent
-    // A tab row waits for the next line to tell whether it starts a table.
+    // A tab row waits for the next line to tell whether it starts a table
+    // (in storage kept from row to row).
     std::unique_ptr<HeldLine> pendingRow_;
+    bool rowPending_ = false;
 };
 
 } // namespace swhost

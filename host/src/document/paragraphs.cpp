@@ -3,6 +3,11 @@
 #include "running_text_matcher.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace swhost {
@@ -28,7 +33,7 @@ bool IsWordLead(unsigned char c) { return IsAsciiLetter(c) || IsDigit(c) || (c >
 
 // Box drawing and block elements, U+2500 to U+259F, as UTF-8.
 bool IsBoxDrawing(std::string_view text, size_t at) {
-    if (static_cast<unsigned char>(text[at]) != 0xE2 || at + 2 >= text.size() + 0)
+    if (static_cast<unsigned char>(text[at]) != 0xE2 || at + 2 >= text.size())
         return false;
     const unsigned char second = static_cast<unsigned char>(text[at + 1]);
     const unsigned char third = static_cast<unsigned char>(text[at + 2]);
@@ -82,6 +87,8 @@ uint32_t ListMarker(std::string_view text) {
     if (text.size() > 1 && ((c >= 'a' && c <= 'z' && (text[1] == ')' || text[1] == '.')) ||
                             (c >= 'A' && c <= 'Z' && text[1] == ')')))
         return spacesAfter(2, 2);
+    if (c != '-' && c != '*' && c != '+' && c < 0xC2)
+        return 0; // no bullet starts so
     glyphs = 1;
     const size_t length = GlyphLength(c);
     if (length <= text.size() && IsBullet(text.substr(0, length)))
@@ -98,105 +105,168 @@ bool IsTabRow(const Line &line) {
     return false;
 }
 
-LineShape ShapeOf(const Line &line) {
+namespace {
+
+// Characters, not bytes (those that do not continue a UTF-8 sequence), and
+// whether two spaces stand together anywhere: sixteen bytes at a time where
+// the processor can.
+struct Counted {
+    uint32_t glyphs;
+    bool doubleSpace;
+};
+Counted Count(std::string_view text) {
+    const char *p = text.data();
+    const size_t size = text.size();
+    uint32_t continuing = 0;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        // The bytes of the last block that the block before it has counted
+        // already, masked off: the last block overlaps it.
+        static const std::array<std::array<uint8_t, 32>, 1> kMask = {{
+            {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i continuationTop = _mm_set1_epi8(static_cast<char>(0xC0)); // signed: continuing bytes are below
+        __m128i counts = _mm_setzero_si128(); // a byte's count stays below 256: lines are passed on in parts of 64 KiB
+        __m128i sums = _mm_setzero_si128();
+        uint32_t pairs = 0, lastSpace = 0;
+        size_t at = 0;
+        for (int rounds = 0; at + 16 <= size; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            counts = _mm_sub_epi8(counts, _mm_cmplt_epi8(bytes, continuationTop));
+            const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
+            pairs |= (spaces & (spaces >> 1)) | (lastSpace & spaces);
+            lastSpace = spaces >> 15;
+            if (++rounds == 255) {
+                sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
+                counts = _mm_setzero_si128();
+                rounds = 0;
+            }
+        }
+        if (at < size) {
+            const size_t seen = at - (size - 16); // bytes of the last block counted already
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16));
+            const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kMask[0].data() + 16 - seen));
+            counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmplt_epi8(bytes, continuationTop), fresh));
+            const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
+            pairs |= spaces & (spaces >> 1); // pairs in the part seen again are pairs all the same
+        }
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
+        continuing = static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+        return {static_cast<uint32_t>(size - continuing), pairs != 0};
+    }
+#endif
+    bool doubleSpace = false;
+    bool lastSpace = false;
+    for (size_t at = 0; at < size; ++at) {
+        const unsigned char c = static_cast<unsigned char>(p[at]);
+        continuing += (c & 0xC0) == 0x80;
+        doubleSpace = doubleSpace || (c == ' ' && lastSpace);
+        lastSpace = c == ' ';
+    }
+    return {static_cast<uint32_t>(size - continuing), doubleSpace};
+}
+
+// The first byte of the character that ends at `end` (exclusive) and where
+// it starts; 0x80 stands for any character beyond ASCII.
+unsigned char CharBefore(std::string_view text, size_t *end) {
+    if (*end == 0)
+        return 0;
+    size_t at = *end - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    *end = at;
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    return c < 0x80 ? c : 0x80;
+}
+
+bool IsStop(unsigned char c) { return c == '.' || c == '!' || c == '?'; }
+
+} // namespace
+
+// Most lines are prose: the text is looked at word by word (a search for the
+// next space), and characters are counted in one pass that compilers
+// vectorise. Rows and lines with a field need little more than their cells.
+LineShape ShapeOf(const Line &line, bool countStops) {
     LineShape shape;
     shape.overlong = line.continues || line.continued;
-    uint32_t column = 0;
-    bool seen = false;        // a character that is not a space
-    bool inFirstWord = false;
-    bool wordy = false;       // a letter or digit
-    uint32_t run = 0;         // spaces since the last character
-    uint32_t gaps = 0, minGap = std::numeric_limits<uint32_t>::max(), maxGap = 0;
-    unsigned char last = 0, beforeLast = 0; // the last two characters' first bytes
-    bool cellText = false;
-    bool lastIsSpace = false;
-    std::string_view firstText; // the text from the first character on, for the list marker
     for (const LineItem &item : line) {
-        switch (item.kind) {
-        case ItemKind::kMark:
-            continue;
-        case ItemKind::kTab:
-            shape.row = true;
-            shape.cells += cellText;
-            cellText = false;
-            inFirstWord = false;
-            run = 0;
-            lastIsSpace = false;
-            continue;
-        case ItemKind::kField:
-            shape.field = true;
-            shape.blank = false;
-            cellText = true;
-            seen = true;
-            inFirstWord = false;
-            lastIsSpace = false;
-            continue;
-        case ItemKind::kText:
-            break;
-        }
-        const std::string_view text = line.TextOf(item);
-        for (size_t at = 0; at < text.size(); ++at) {
-            const unsigned char c = static_cast<unsigned char>(text[at]);
-            if ((c & 0xC0) == 0x80)
-                continue;
-            ++column;
-            if (c == ' ') {
-                if (seen)
-                    ++run;
-                else
-                    ++shape.leading;
-                inFirstWord = false;
-                lastIsSpace = true;
-                continue;
+        shape.row = shape.row || item.kind == ItemKind::kTab;
+        shape.field = shape.field || item.kind == ItemKind::kField;
+    }
+    bool cellText = false;
+    if (shape.row) {
+        for (const LineItem &item : line) {
+            if (item.kind == ItemKind::kTab) {
+                shape.cells += cellText;
+                cellText = false;
+            } else if (item.kind == ItemKind::kField ||
+                       (item.kind == ItemKind::kText && line.TextOf(item).find_first_not_of(' ') != std::string_view::npos)) {
+                cellText = true;
             }
-            lastIsSpace = false;
-            if (!seen) {
-                seen = true;
-                inFirstWord = true;
-                shape.blank = false;
-                firstText = text.substr(at);
-            } else if (run > 0) {
-                // The two spaces after a full stop (three in a justified
-                // line) are a sentence's, not a column's.
-                const bool stop = last == '.' || last == '!' || last == '?';
-                if (stop && run <= 2)
-                    ++(run == 2 ? shape.wideStops : shape.narrowStops);
-                const bool sentence = (stop && run <= 3) || (last == ':' && run == 2);
-                if (!sentence) {
-                    ++gaps;
-                    minGap = std::min(minGap, run);
-                    maxGap = std::max(maxGap, run);
-                }
-            }
-            run = 0;
-            if (inFirstWord)
-                ++shape.firstWord;
-            if (c >= 0xE0 && IsBoxDrawing(text, at))
-                ++shape.boxGlyphs;
-            wordy = wordy || IsWordLead(c);
-            cellText = true;
-            beforeLast = last;
-            last = c;
-            shape.columns = column;
         }
     }
     shape.cells += cellText;
-    shape.box = shape.boxGlyphs > 0;
-    shape.endsInSpace = lastIsSpace;
-    if (shape.blank)
-        return shape;
-    shape.rule = !wordy && !shape.field && shape.columns - shape.leading >= 3;
-    shape.spaced = maxGap >= 2 && (gaps == 1 || maxGap - minGap >= 2);
-    shape.endsSentence = last == '.' || last == '!' || last == '?' || last == ':' ||
-                         ((last == ')' || last == '"' || last == '\'') &&
-                          (beforeLast == '.' || beforeLast == '!' || beforeLast == '?'));
-    shape.endsInHyphen = last == '-' && IsAsciiLetter(beforeLast);
-    shape.textStart = shape.leading;
-    if (!shape.row && !firstText.empty()) {
-        const uint32_t marker = ListMarker(firstText);
-        shape.listItem = marker > 0;
-        shape.textStart += marker;
+    const std::string_view text = line.text;
+    const size_t first = text.find_first_not_of(' ');
+    shape.blank = !shape.field && (first == std::string_view::npos || (shape.row && shape.cells == 0));
+    shape.endsInSpace = !text.empty() && text.back() == ' ';
+    if (shape.blank || shape.row || shape.field || first == std::string_view::npos)
+        return shape; // never joined, and no prose to measure
+    const size_t end = text.find_last_not_of(' ') + 1;
+    shape.leading = static_cast<uint32_t>(first);
+    const Counted counted = Count(text.substr(first, end - first));
+    shape.columns = shape.leading + counted.glyphs;
+
+    // The words and the runs of spaces between them.
+    size_t wordEnd = text.find(' ', first);
+    if (wordEnd > end)
+        wordEnd = end;
+    for (size_t at = first; at < wordEnd; ++at)
+        shape.firstWord += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    // Without two spaces together every gap is one space: no columns, and a
+    // full stop followed by one space, which only the window counts.
+    const bool wide = counted.doubleSpace;
+    uint32_t gaps = 0, minGap = std::numeric_limits<uint32_t>::max(), maxGap = 0;
+    for (size_t at = wide || countStops ? wordEnd : end; at < end;) {
+        size_t next = at;
+        while (next < end && text[next] == ' ')
+            ++next;
+        const uint32_t run = static_cast<uint32_t>(next - at);
+        const unsigned char before = static_cast<unsigned char>(text[at - 1]);
+        // The two spaces after a full stop (three in a justified line) are a
+        // sentence's, not a column's.
+        const bool stop = IsStop(before);
+        if (stop && run <= 2)
+            ++(run == 2 ? shape.wideStops : shape.narrowStops);
+        if (!((stop && run <= 3) || (before == ':' && run == 2))) {
+            ++gaps;
+            minGap = std::min(minGap, run);
+            maxGap = std::max(maxGap, run);
+        }
+        const size_t space = text.find(' ', next);
+        at = space < end ? space : end;
     }
+    shape.spaced = maxGap >= 2 && (gaps == 1 || maxGap - minGap >= 2);
+
+    for (size_t at = text.find('\xE2'); at < end; at = text.find('\xE2', at + 1))
+        shape.boxGlyphs += IsBoxDrawing(text, at);
+    shape.box = shape.boxGlyphs > 0;
+    bool wordy = false;
+    for (size_t at = first; at < end && !wordy; ++at)
+        wordy = IsWordLead(static_cast<unsigned char>(text[at]));
+    shape.rule = !wordy && shape.columns - shape.leading >= 3;
+
+    size_t at = end;
+    const unsigned char last = CharBefore(text, &at);
+    const unsigned char beforeLast = CharBefore(text, &at);
+    shape.endsSentence = IsStop(last) || last == ':' ||
+                         ((last == ')' || last == '"' || last == '\'') && IsStop(beforeLast));
+    shape.endsInHyphen = last == '-' && IsAsciiLetter(beforeLast);
+    const uint32_t marker = ListMarker(text.substr(first));
+    shape.listItem = marker > 0;
+    shape.textStart = shape.leading + marker;
     return shape;
 }
 
@@ -232,9 +302,18 @@ struct ParagraphGrouper::HeldLine {
     bool hardBreak, continues, continued, bodySpace;
     LineShape shape;
 
-    HeldLine(const Line &line, const LineShape &lineShape)
-        : text(line.text), items(line.begin(), line.end()), style(*line.style), hardBreak(line.hardBreak),
-          continues(line.continues), continued(line.continued), bodySpace(line.bodySpace), shape(lineShape) {}
+    HeldLine(const Line &line, const LineShape &lineShape) { Assign(line, lineShape); }
+    // Kept in the storage it already has.
+    void Assign(const Line &line, const LineShape &lineShape) {
+        text.assign(line.text);
+        items.assign(line.begin(), line.end());
+        style = *line.style;
+        hardBreak = line.hardBreak;
+        continues = line.continues;
+        continued = line.continued;
+        bodySpace = line.bodySpace;
+        shape = lineShape;
+    }
     Line View() const {
         Line line;
         line.style = &style;
@@ -270,17 +349,14 @@ void ParagraphGrouper::WriteLine(const Line &line) {
             Replay();
         return;
     }
-    const LineShape shape = ShapeOf(line);
-    wideStops_ += shape.wideStops;
-    narrowStops_ += shape.narrowStops;
-    Place(line, shape);
+    Place(line, ShapeOf(line, false));
 }
 
 // A line of the window: kept, and counted towards the wrap width. Lines
 // that are not prose (rows, drawings, columns set with spaces, fields)
 // say nothing of it.
 void ParagraphGrouper::Hold(const Line &line) {
-    const LineShape shape = ShapeOf(line);
+    const LineShape shape = ShapeOf(line, true);
     wideStops_ += shape.wideStops;
     narrowStops_ += shape.narrowStops;
     held_.emplace_back(line, shape);
@@ -365,14 +441,14 @@ void ParagraphGrouper::PlaceRunning(const Line &line, const LineShape &shape, Ru
 // which one holds text in two cells or more, start a table; a letterhead
 // set at a stop (one cell of text each) stays lines of a paragraph.
 void ParagraphGrouper::PlaceRow(const Line &line, const LineShape &shape) {
-    if (pendingRow_) {
+    if (rowPending_) {
         const HeldLine &pending = *pendingRow_;
         if (!pending.hardBreak && SameSettings(pending.style, *line.style) &&
             (pending.shape.cells >= 2 || shape.cells >= 2)) {
             Close();
             Open(BlockKind::kTabTable, pending.View());
             Emit(pending.View(), pending.shape, LineJoin::kFirst);
-            pendingRow_.reset();
+            rowPending_ = false;
             Emit(line, shape, LineJoin::kLineBreak);
             return;
         }
@@ -382,14 +458,18 @@ void ParagraphGrouper::PlaceRow(const Line &line, const LineShape &shape) {
         Emit(line, shape, LineJoin::kLineBreak);
         return;
     }
-    pendingRow_ = std::make_unique<HeldLine>(line, shape);
+    if (pendingRow_)
+        pendingRow_->Assign(line, shape);
+    else
+        pendingRow_ = std::make_unique<HeldLine>(line, shape);
+    rowPending_ = true;
 }
 
 void ParagraphGrouper::FlushPendingRow() {
-    if (!pendingRow_)
+    if (!rowPending_)
         return;
-    const std::unique_ptr<HeldLine> row = std::move(pendingRow_);
-    PlaceBody(row->View(), row->shape);
+    rowPending_ = false;
+    PlaceBody(pendingRow_->View(), pendingRow_->shape);
 }
 
 void ParagraphGrouper::PlaceBody(const Line &line, const LineShape &shape) {
@@ -405,13 +485,16 @@ void ParagraphGrouper::PlaceBody(const Line &line, const LineShape &shape) {
     }
     if (inBlock_ && kind_ != BlockKind::kParagraph)
         Close();
-    if (StartsParagraph(line, shape)) {
+    const bool joins = !rule_.keepLines && inBlock_ && Joins(line, shape);
+    if (!joins && StartsParagraph(line, shape)) {
         Close();
         Open(BlockKind::kParagraph, line);
         Emit(line, shape, LineJoin::kFirst);
         return;
     }
-    Emit(line, shape, JoinOf(line, shape));
+    Emit(line, shape, !joins ? LineJoin::kLineBreak
+                     : last_.endsInSpace || last_.endsInHyphen ? LineJoin::kDirect
+                                                              : LineJoin::kSpace);
 }
 
 // Whether the line before was full: the first word of `line` would not have
@@ -455,19 +538,11 @@ bool ParagraphGrouper::StartsParagraph(const Line &line, const LineShape &shape)
         return lastHard_ || (rule_.byAlignment && style_.alignment != line.style->alignment);
     if (lastHard_ || !SameSettings(style_, *line.style))
         return true;
-    if (Joins(line, shape))
-        return false;
     // A break kept by hand ends a paragraph where it ends a sentence or a
     // list item, or where a list item or an indented line follows; lines
     // such as those of an address stay one paragraph of lines.
     return last_.endsSentence || last_.rule || shape.rule || shape.listItem || openedByItem_ ||
            shape.leading > last_.leading;
-}
-
-LineJoin ParagraphGrouper::JoinOf(const Line &line, const LineShape &shape) const {
-    if (rule_.keepLines || !Joins(line, shape))
-        return LineJoin::kLineBreak;
-    return last_.endsInSpace || last_.endsInHyphen ? LineJoin::kDirect : LineJoin::kSpace;
 }
 
 void ParagraphGrouper::Open(BlockKind kind, const Line &first) {

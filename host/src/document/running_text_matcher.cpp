@@ -70,29 +70,41 @@ void RunningTextMatcher::Decode(const CharDecoder &decoder) {
     texts_.clear();
 }
 
-bool RunningTextMatcher::Matches(const Expected &want, size_t at) const {
-    return want.text.compare(at, line_.size(), line_) == 0 &&
-           (at + line_.size() == want.text.size() || want.text[at + line_.size()] == kLineEnd);
+// The line's items against the text from `at`, without a copy: the line
+// must be all of one line of the text.
+bool RunningTextMatcher::Matches(const Line &line, const Expected &want, size_t at) const {
+    const std::string &text = want.text;
+    for (const LineItem &item : line) {
+        switch (item.kind) {
+        case ItemKind::kText: {
+            const std::string_view part = line.TextOf(item);
+            if (text.compare(at, part.size(), part) != 0)
+                return false;
+            at += part.size();
+            break;
+        }
+        case ItemKind::kField:
+            if (at + 2 > text.size() || text[at] != kFieldMark || text[at + 1] != static_cast<char>(item.code))
+                return false;
+            at += 2;
+            break;
+        case ItemKind::kTab:
+            return false; // a text's tab byte is a character, never the tab code
+        case ItemKind::kMark:
+            break;
+        }
+    }
+    matchedEnd_ = at;
+    return at == text.size() || text[at] == kLineEnd;
 }
 
 RunningTextMatcher::Match RunningTextMatcher::Next(const Line &line, bool afterHardEnd, bool atStart) {
     const bool justEnded = std::exchange(justEnded_, false);
     if (next_ >= expected_.size() || line.bodySpace)
         return {};
-    line_.clear();
-    for (const LineItem &item : line) {
-        if (item.kind == ItemKind::kText) {
-            line_ += line.TextOf(item);
-        } else if (item.kind == ItemKind::kField) {
-            line_ += kFieldMark;
-            line_ += static_cast<char>(item.code);
-        } else if (item.kind == ItemKind::kTab) {
-            line_ += '\t';
-        }
-    }
     if (open_) {
-        if (Matches(expected_[next_], at_))
-            return Advance(line_.size() + at_, false);
+        if (Matches(line, expected_[next_], at_))
+            return Advance(matchedEnd_, false);
         // The text went on otherwise than the file holds it: given up.
         open_ = false;
         ++next_;
@@ -105,9 +117,9 @@ RunningTextMatcher::Match RunningTextMatcher::Next(const Line &line, bool afterH
         const Expected &want = expected_[next_ + ahead];
         const bool mayStart = want.kind == RunningTextKind::kTextBlock || afterHardEnd || atStart ||
                               (want.kind == RunningTextKind::kFooter && justEnded && ahead == 0);
-        if (mayStart && Matches(want, want.start)) {
+        if (mayStart && Matches(line, want, want.start)) {
             next_ += ahead;
-            return Advance(want.start + line_.size(), true);
+            return Advance(matchedEnd_, true);
         }
     }
     return {};

@@ -41,7 +41,7 @@ private:
         size_t start;     // of its first line
     };
     static constexpr size_t kLookAhead = 4;
-    bool Matches(const Expected &want, size_t at) const;
+    bool Matches(const Line &line, const Expected &want, size_t at) const;
     Match Advance(size_t at, bool first);
     std::vector<RunningText> texts_;
     std::vector<Expected> expected_;
@@ -49,7 +49,7 @@ private:
     bool open_ = false; // the lines of expected_[next_] are arriving
     bool justEnded_ = false; // the line before ended a text
     size_t at_ = 0;     // where in it the next line starts
-    std::string line_;  // the line being matched, in the same form
+    mutable size_t matchedEnd_ = 0; // where the last match ended
 };
 
 } // namespace swhost
