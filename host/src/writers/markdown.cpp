@@ -180,7 +180,7 @@ public:
             size_t tabs = 0;
             for (const LineItem &item : first)
                 tabs += item.kind == ItemKind::kTab;
-            columns_ = std::max(first.style->tabStops.size(), tabs) + 1;
+            columns_ = tabs + 1;
             rows_ = 0;
         }
     }
@@ -409,8 +409,8 @@ void MarkdownWriter::CodeLine(const Line &line, LineJoin join) {
     }
 }
 
-// A row of a pipe table: a cell for each stop and one before the first,
-// cells past them go on in the last; the head row's line of dashes follows it.
+// A row of a pipe table: the cells of the first row, the head, whose line
+// of dashes follows it; cells past them go on in the last.
 void MarkdownWriter::TableRow(const Line &line) {
     if (!line.continued) {
         out_ << "|";

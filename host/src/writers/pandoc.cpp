@@ -345,12 +345,12 @@ void PandocWriter::BeginBlock(BlockKind kind, const Line &first) {
         if (anyBlock_)
             out_.Put(',');
         anyBlock_ = true;
-        // A column for each stop and one before the first; a row of more
+        // The columns of the first row, the table's head; a row of more
         // cells puts the rest into its last.
         size_t tabs = 0;
         for (const LineItem &item : first)
             tabs += item.kind == ItemKind::kTab;
-        columns_ = std::max(first.style->tabStops.size(), tabs) + 1;
+        columns_ = tabs + 1;
         out_ << "{\"t\":\"Table\",\"c\":[[\"\",[\"tab-stops\"],[]],[null,[]],[";
         for (size_t i = 0; i < columns_; ++i)
             out_ << (i == 0 ? "" : ",") << "[{\"t\":\"AlignDefault\"},{\"t\":\"ColWidthDefault\"}]";
