@@ -247,4 +247,35 @@ TEST(Paragraphs, PartsOfAnOverlongLineGoStraightOn) {
                           longText.substr(swhost::LineAssembler::kLinePartBytes) + "/b]");
 }
 
+// A line's shape counts characters, not bytes, and finds two spaces
+// together wherever they stand, on either side of every sixteen bytes.
+TEST(Paragraphs, AShapeCountsCharactersAndFindsColumnsAnywhere) {
+    struct Recorded final : swhost::DocumentWriter {
+        void Head(const swhost::DocumentHead &) override {}
+        void WriteLine(const swhost::Line &line) override { shapes.push_back(swhost::ShapeOf(line)); }
+        void End() override {}
+        std::vector<swhost::LineShape> shapes;
+    };
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t gapAt = 1; gapAt + 1 < length; gapAt += 3) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", two spaces after " + std::to_string(gapAt));
+            std::string accented(length, '\x82'); // é, two bytes of UTF-8
+            std::string spaced = std::string(gapAt, 'a') + "  " + std::string(length - gapAt - 1, 'b');
+            Recorded recorded;
+            swhost::LineAssembler assembler(swhost::Encoding::kCp437, recorded);
+            for (const std::string &text : {accented, spaced}) {
+                swtest::SendText(assembler, text);
+                assembler.OutBreak(SW_BREAK_LINE, 0);
+            }
+            assembler.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
+            ASSERT_EQ(recorded.shapes.size(), 2u);
+            EXPECT_EQ(recorded.shapes[0].columns, length);
+            EXPECT_EQ(recorded.shapes[0].firstWord, length);
+            EXPECT_FALSE(recorded.shapes[0].spaced);
+            EXPECT_EQ(recorded.shapes[1].columns, length + 1);
+            EXPECT_TRUE(recorded.shapes[1].spaced);
+        }
+    }
+}
+
 } // namespace

@@ -3,7 +3,6 @@
 #include "running_text_matcher.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,7 +55,6 @@ size_t GlyphLength(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 
 // after it, or 0: "1. ", "12) ", "(a) ", "a) ", "b. ", "A) ", "- ", "• ".
 uint32_t ListMarker(std::string_view text) {
     size_t at = 0;
-    uint32_t glyphs = 0;
     auto spacesAfter = [&](size_t from, uint32_t counted) -> uint32_t {
         if (from >= text.size() || text[from] != ' ')
             return 0;
@@ -89,10 +87,9 @@ uint32_t ListMarker(std::string_view text) {
         return spacesAfter(2, 2);
     if (c != '-' && c != '*' && c != '+' && c < 0xC2)
         return 0; // no bullet starts so
-    glyphs = 1;
     const size_t length = GlyphLength(c);
     if (length <= text.size() && IsBullet(text.substr(0, length)))
-        return spacesAfter(length, glyphs);
+        return spacesAfter(length, 1);
     return 0;
 }
 
@@ -122,12 +119,12 @@ Counted Count(std::string_view text) {
     if (size >= 16) {
         // The bytes of the last block that the block before it has counted
         // already, masked off: the last block overlaps it.
-        static const std::array<std::array<uint8_t, 32>, 1> kMask = {{
-            {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
+        static const uint8_t kFresh[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                           0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         const __m128i space = _mm_set1_epi8(' ');
         const __m128i continuationTop = _mm_set1_epi8(static_cast<char>(0xC0)); // signed: continuing bytes are below
-        __m128i counts = _mm_setzero_si128(); // a byte's count stays below 256: lines are passed on in parts of 64 KiB
+        __m128i counts = _mm_setzero_si128(); // per byte, taken into the sums before it could pass 255
         __m128i sums = _mm_setzero_si128();
         uint32_t pairs = 0, lastSpace = 0;
         size_t at = 0;
@@ -146,7 +143,7 @@ Counted Count(std::string_view text) {
         if (at < size) {
             const size_t seen = at - (size - 16); // bytes of the last block counted already
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16));
-            const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kMask[0].data() + 16 - seen));
+            const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFresh + 16 - seen));
             counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmplt_epi8(bytes, continuationTop), fresh));
             const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
             pairs |= spaces & (spaces >> 1); // pairs in the part seen again are pairs all the same
@@ -185,9 +182,10 @@ bool IsStop(unsigned char c) { return c == '.' || c == '!' || c == '?'; }
 
 } // namespace
 
-// Most lines are prose: the text is looked at word by word (a search for the
-// next space), and characters are counted in one pass that compilers
-// vectorise. Rows and lines with a field need little more than their cells.
+// Most lines are prose: their characters are counted, and two spaces
+// together looked for, in one pass of sixteen bytes at a time; only a line
+// with two spaces together is looked at gap by gap. Rows and lines with a
+// field need little more than their cells.
 LineShape ShapeOf(const Line &line, bool countStops) {
     LineShape shape;
     shape.overlong = line.continues || line.continued;
