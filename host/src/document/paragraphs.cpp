@@ -110,6 +110,7 @@ namespace {
 struct Counted {
     uint32_t glyphs;
     bool doubleSpace;
+    bool maybeBox; // holds a byte 0xE2, with which box drawing starts
 };
 Counted Count(std::string_view text) {
     const char *p = text.data();
@@ -123,6 +124,8 @@ Counted Count(std::string_view text) {
                                            0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         const __m128i space = _mm_set1_epi8(' ');
+        const __m128i boxLead = _mm_set1_epi8(static_cast<char>(0xE2));
+        __m128i leads = _mm_setzero_si128();
         const __m128i continuationTop = _mm_set1_epi8(static_cast<char>(0xC0)); // signed: continuing bytes are below
         __m128i counts = _mm_setzero_si128(); // per byte, taken into the sums before it could pass 255
         __m128i sums = _mm_setzero_si128();
@@ -131,6 +134,7 @@ Counted Count(std::string_view text) {
         for (int rounds = 0; at + 16 <= size; at += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
             counts = _mm_sub_epi8(counts, _mm_cmplt_epi8(bytes, continuationTop));
+            leads = _mm_or_si128(leads, _mm_cmpeq_epi8(bytes, boxLead));
             const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
             pairs |= (spaces & (spaces >> 1)) | (lastSpace & spaces);
             lastSpace = spaces >> 15;
@@ -145,24 +149,26 @@ Counted Count(std::string_view text) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16));
             const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFresh + 16 - seen));
             counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmplt_epi8(bytes, continuationTop), fresh));
+            leads = _mm_or_si128(leads, _mm_cmpeq_epi8(bytes, boxLead));
             const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
             pairs |= spaces & (spaces >> 1); // pairs in the part seen again are pairs all the same
         }
         sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
         continuing = static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
                      static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-        return {static_cast<uint32_t>(size - continuing), pairs != 0};
+        return {static_cast<uint32_t>(size - continuing), pairs != 0, _mm_movemask_epi8(leads) != 0};
     }
 #endif
-    bool doubleSpace = false;
+    bool doubleSpace = false, maybeBox = false;
     bool lastSpace = false;
     for (size_t at = 0; at < size; ++at) {
         const unsigned char c = static_cast<unsigned char>(p[at]);
         continuing += (c & 0xC0) == 0x80;
         doubleSpace = doubleSpace || (c == ' ' && lastSpace);
+        maybeBox = maybeBox || c == 0xE2;
         lastSpace = c == ' ';
     }
-    return {static_cast<uint32_t>(size - continuing), doubleSpace};
+    return {static_cast<uint32_t>(size - continuing), doubleSpace, maybeBox};
 }
 
 // The first byte of the character that ends at `end` (exclusive) and where
@@ -218,11 +224,9 @@ LineShape ShapeOf(const Line &line, bool countStops) {
     shape.columns = shape.leading + counted.glyphs;
 
     // The words and the runs of spaces between them.
-    size_t wordEnd = text.find(' ', first);
-    if (wordEnd > end)
-        wordEnd = end;
-    for (size_t at = first; at < wordEnd; ++at)
-        shape.firstWord += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    size_t wordEnd = first;
+    for (; wordEnd < end && text[wordEnd] != ' '; ++wordEnd)
+        shape.firstWord += (static_cast<unsigned char>(text[wordEnd]) & 0xC0) != 0x80;
     // Without two spaces together every gap is one space: no columns, and a
     // full stop followed by one space, which only the window counts.
     const bool wide = counted.doubleSpace;
@@ -248,8 +252,9 @@ LineShape ShapeOf(const Line &line, bool countStops) {
     }
     shape.spaced = maxGap >= 2 && (gaps == 1 || maxGap - minGap >= 2);
 
-    for (size_t at = text.find('\xE2'); at < end; at = text.find('\xE2', at + 1))
-        shape.boxGlyphs += IsBoxDrawing(text, at);
+    if (counted.maybeBox)
+        for (size_t at = text.find('\xE2'); at < end; at = text.find('\xE2', at + 1))
+            shape.boxGlyphs += IsBoxDrawing(text, at);
     shape.box = shape.boxGlyphs > 0;
     bool wordy = false;
     for (size_t at = first; at < end && !wordy; ++at)
