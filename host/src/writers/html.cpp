@@ -285,6 +285,7 @@ private:
     Frame frame_ = Frame::kNone;
     bool anyBody_ = false; // a line of the body has been written
     bool drawing_ = false; // in a block of box drawing
+    bool lastRow_ = false; // the last line written holds a tab
 };
 
 // --keep-lines: every line a paragraph of its own, blank lines included.
@@ -665,6 +666,13 @@ void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
         OpenLine(line, true);
         break;
     case LineJoin::kLineBreak:
+        // A line ended by hand goes on in its paragraph after a <br>; a row
+        // set with tabs, or one after it, is a <p> of its own.
+        if (lineOpen_ && !lastRow_ && !IsTabRow(line) && cell_.empty()) {
+            out_ << "<br>"; // no newline: the paragraph keeps its white space
+            spacePending_ = false;
+            break;
+        }
         CloseLine();
         OpenLine(line, false);
         break;
@@ -679,6 +687,7 @@ void HtmlWriter::ParagraphLine(const Line &line, LineJoin join) {
         break;
     }
     WriteItems(line);
+    lastRow_ = IsTabRow(line) || (join == LineJoin::kPart && lastRow_);
 }
 
 void HtmlWriter::EndParagraph() { CloseLine(); }
