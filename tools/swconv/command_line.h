@@ -50,7 +50,6 @@ struct CommandLine {
     bool formatGiven = false;   // -t was named
     bool json = false;          // --identify: JSON lines
     bool encodingGiven = false; // -e was named
-    bool formatGiven = false;   // -t was named
     bool breakValueGiven = false;
     bool pandocApiGiven = false; // --pandoc-api was named
     unsigned jobs = 0; // 0: one per processor
