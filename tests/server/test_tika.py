@@ -142,7 +142,7 @@ class TikaShapes(unittest.TestCase):
                 # swconv names the input as the client did: the json and html outputs show it.
                 self.assertEqual(body, swconv("-t", name, "letter.sw", cwd=os.path.dirname(example("letter.sw"))))
                 self.assertEqual(headers["Content-Disposition"], 'attachment; filename="letter%s"' %
-                                 {"pandoc": ".pandoc.json", "markdown": ".md", "text": ".txt"}.get(name, "." + name))
+                                 {"pandoc": ".pandoc.json", "markdown": ".md", "gfm": ".md", "text": ".txt"}.get(name, "." + name))
                 if name in media:
                     self.assertEqual(headers["Content-Type"].split(";")[0], media[name])
         status, _, body = self.server.put("/convert/html?title=A%20title&keep-lines=1", self.letter)
