@@ -136,6 +136,13 @@ TEST(Paragraphs, JoinALineOnlyWhereItWasFull) {
         {"a hanging list item",
          With(kWrapped, {{"1. The branches are asked to send their"}, {"   counts by Friday."}, {"2. The rest"}}),
          "[" + std::string(kWrappedJoined) + "][+1. The branches are asked to send their counts by Friday.][+2. The rest]"},
+        {"an item hung near its text",
+         With(kWrapped, {{"1.  The branches are asked to send their"}, {"   counts by Friday."}, {"2. The rest"}}),
+         "[" + std::string(kWrappedJoined) + "][+1.  The branches are asked to send their counts by Friday.][+2. The rest]"},
+        // A full line before a label: the lines of a memo's head, or of those present.
+        {"a label after a full line",
+         With(kWrapped, {{"Present: Helen Okafor, Daniel Reyes"}, {"Apologies: Susan Lind"}}),
+         "[" + std::string(kWrappedJoined) + "][+Present: Helen Okafor, Daniel Reyes/Apologies: Susan Lind]"},
         {"an indented first line", With(kWrapped, {{"     The branches are asked to send"}, {"their counts by Friday."}}),
          "[" + std::string(kWrappedJoined) + "][+     The branches are asked to send their counts by Friday.]"},
         {"a rule line is never joined", With(kWrapped, {{"----------------------------------------"}, {"Next"}}),

@@ -100,6 +100,7 @@ struct LineShape {
     bool rule = false;       // a line of punctuation alone ("-----", "=====")
     bool spaced = false;     // words set apart by runs of spaces of uneven length: a column layout
     bool listItem = false;   // starts with a list marker ("1.", "a)", "-", "•")
+    bool label = false;      // starts with a label of a memo's or a minute's lines ("To:", "Apologies:")
     bool endsSentence = false;
     bool endsInSpace = false;
     bool endsInHyphen = false; // a word broken at the line's end ("inter-")

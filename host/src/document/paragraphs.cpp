@@ -93,6 +93,26 @@ uint32_t ListMarker(std::string_view text) {
     return 0;
 }
 
+// A label at the start of `text`: a capitalised word, or two, and a colon
+// followed by a space or the line's end ("To:", "Our ref:", "Apologies:"),
+// as the lines of a memo's head or a list of those present begin.
+bool StartsWithLabel(std::string_view text) {
+    constexpr size_t kLongestLabel = 16;
+    if (text.empty() || text[0] < 'A' || text[0] > 'Z')
+        return false;
+    size_t at = 1, words = 1;
+    for (; at < text.size() && at <= kLongestLabel; ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == ':')
+            return at + 1 == text.size() || text[at + 1] == ' ';
+        if (c == ' ' && words == 1 && at + 1 < text.size() && IsAsciiLetter(static_cast<unsigned char>(text[at + 1])))
+            ++words;
+        else if (!IsAsciiLetter(c) && c != '.')
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsTabRow(const Line &line) {
@@ -269,6 +289,7 @@ LineShape ShapeOf(const Line &line, bool countStops) {
     shape.endsInHyphen = last == '-' && IsAsciiLetter(beforeLast);
     const uint32_t marker = ListMarker(text.substr(first));
     shape.listItem = marker > 0;
+    shape.label = !shape.listItem && StartsWithLabel(text.substr(first, end - first));
     shape.textStart = shape.leading + marker;
     return shape;
 }
@@ -373,8 +394,9 @@ void ParagraphGrouper::Hold(const Line &line) {
         estimate_.AddLine(columns);
         // Where the writer put two spaces after a full stop, a line ending
         // a sentence had to leave room for both.
-        if (lastMeasuredCounts_ && !shape.listItem &&
-            (shape.leading <= lastMeasured_.leading || shape.leading == lastMeasured_.textStart))
+        if (lastMeasuredCounts_ && !shape.listItem && !shape.label &&
+            (shape.leading <= lastMeasured_.leading ||
+             (lastMeasured_.listItem && shape.leading <= lastMeasured_.textStart + 1)))
             estimate_.AddPair(lastMeasured_.columns + (lastMeasured_.endsSentence && TwoSpaces() ? 1 : 0),
                               shape.firstWord);
     }
@@ -507,12 +529,15 @@ bool ParagraphGrouper::Joins(const Line &, const LineShape &shape) const {
         return false;
     const LineShape &before = last_;
     if (before.row || shape.row || before.box || shape.box || before.rule || shape.rule || before.field ||
-        shape.field || before.spaced || shape.spaced || shape.listItem || before.overlong || shape.overlong)
+        shape.field || before.spaced || shape.spaced || shape.listItem || shape.label || before.overlong ||
+        shape.overlong)
         return false;
     // The lines of a paragraph share their indentation, but for a first line
     // indented with spaces and the hanging lines of a list item.
     if (shape.leading != before.leading) {
-        const bool hanging = lastOpened_ && before.listItem && shape.leading == before.textStart;
+        // A typist hangs the lines of an item under its text, or near it.
+        const bool hanging = lastOpened_ && before.listItem && shape.leading > before.leading &&
+                             shape.leading <= before.textStart + 1;
         const bool firstIndented = lastOpened_ && !before.listItem && shape.leading < before.leading;
         if (!hanging && !firstIndented)
             return false;
