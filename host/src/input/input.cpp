@@ -2,12 +2,11 @@
 
 #include "swhost/digest.h"
 
+#include "../common/unnamed_file.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
@@ -20,36 +19,13 @@ namespace {
 
 std::string Shown(const std::string &name) { return name == "-" ? std::string("standard input") : name; }
 
-// An unnamed file in TMPDIR (or /tmp), removed when closed.
+// An unnamed file for the copy of an input that cannot seek.
 int MakeSpoolFile(const std::string &shown) {
-#ifdef _WIN32
-    FILE *spool = std::tmpfile();
-    int fd = spool != nullptr ? dup(fileno(spool)) : -1;
-    const int error = errno;
-    if (spool != nullptr)
-        std::fclose(spool); // the descriptor keeps the unnamed file alive
-    if (fd < 0)
-        throw HostFileError("cannot read " + shown + ": no temporary file: " + std::strerror(error));
-    return fd;
-#else
-    const char *folder = std::getenv("TMPDIR");
-    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (fd < 0) {
-        std::string name = where + "/.swconv-spool-XXXXXX";
-        fd = mkstemp(name.data());
-        if (fd >= 0) {
-            unlink(name.c_str());
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
+    std::string where;
+    const int fd = OpenUnnamedFile(&where);
     if (fd < 0)
         throw HostFileError("cannot read " + shown + ": no temporary file in " + where + ": " + std::strerror(errno));
     return fd;
-#endif
 }
 
 // Copies what `source` gives to its end, or to kLargestDocument bytes, into
