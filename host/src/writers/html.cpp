@@ -1,7 +1,6 @@
 // The html output: one standalone UTF-8 page, written line by line as the
 // document is read (docs/format-html.md). The page holds no script and loads
 // nothing; every string from the document is escaped for the place it lands in.
-#include "../common/hex_digits.h"
 #include "output_buffer.h"
 #include "text_forms.h"
 #include "writer_factories.h"
@@ -101,35 +100,6 @@ void AppendHtml(Out &out, std::string_view text) {
 std::string Html(std::string_view text) {
     std::string out;
     AppendHtml(out, text);
-    return out;
-}
-
-// A CSS string in double quotes that cannot end the string, the declaration
-// or the style element: quotes, backslashes, angle brackets, '&' and control
-// characters (C0, DEL, C1) become hex escapes, each closed by a space.
-std::string CssString(std::string_view utf8) {
-    auto escape = [](std::string &out, unsigned code) {
-        out += '\\';
-        if (code >= 0x10)
-            out += kHexDigits[code >> 4];
-        out += kHexDigits[code & 0xF];
-        out += ' ';
-    };
-    std::string out = "\"";
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(utf8[i]);
-        unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-        if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' || byte == '>' ||
-            byte == '&') {
-            escape(out, byte);
-        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            escape(out, next); // U+0080..U+009F
-            ++i;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    out += '"';
     return out;
 }
 

@@ -166,4 +166,30 @@ bool IsFixedPitchName(std::string_view name) {
     return false;
 }
 
+std::string CssString(std::string_view utf8) {
+    auto escape = [](std::string &out, unsigned code) {
+        out += '\\';
+        if (code >= 0x10)
+            out += kHexDigits[code >> 4];
+        out += kHexDigits[code & 0xF];
+        out += ' ';
+    };
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' || byte == '>' ||
+            byte == '&') {
+            escape(out, byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(out, next); // U+0080..U+009F
+            ++i;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    out += '"';
+    return out;
+}
+
 } // namespace swhost

@@ -56,6 +56,11 @@ void WriteJsonInside(OutputBuffer &out, std::string_view text);
 void AppendXml(std::string &out, std::string_view text);
 std::string XmlAttribute(std::string_view text);
 
+// A CSS string in double quotes that cannot end the string, the declaration
+// or the style element: quotes, backslashes, angle brackets, '&' and control
+// characters (C0, DEL, C1) become hex escapes, each closed by a space.
+std::string CssString(std::string_view utf8);
+
 } // namespace swhost
 
 #endif
