@@ -28,16 +28,16 @@ missing() {
   # python3 also composes the corpus that identification is measured on.
   command -v python3 >/dev/null || need+=(python3)
   command -v pandoc >/dev/null || need+=(pandoc)
-  # The word-processor formats: the generator libraries and libzip they are
-  # written with, LibreOffice to open them, poppler to look at its PDF, and
-  # the CommonMark reference renderer for the markdown.
-  [ -f /usr/include/libodfgen-0.1/libodfgen/libodfgen.hxx ] || need+=(libodfgen-dev)
-  [ -f /usr/include/librevenge-0.0/librevenge/librevenge.h ] || need+=(librevenge-dev)
-  [ -f /usr/include/libepubgen-0.1/libepubgen/libepubgen.h ] || need+=(libepubgen-dev)
-  [ -f /usr/include/zip.h ] || need+=(libzip-dev)
+  # The word-processor formats (odt, docx, epub): libxml2's text writer for
+  # their XML and minizip (over zlib) for their zip packages; LibreOffice to
+  # open them, poppler to look at its PDF, epubcheck to check a book against
+  # the EPUB rules; and the CommonMark reference renderer for the markdown.
+  [ -f /usr/include/libxml2/libxml/xmlwriter.h ] || need+=(libxml2-dev)
+  [ -f /usr/include/minizip/zip.h ] || need+=(libminizip-dev)
   command -v pkg-config >/dev/null || need+=(pkg-config)
   command -v soffice >/dev/null || need+=(libreoffice-writer-nogui)
   command -v pdftotext >/dev/null || need+=(poppler-utils)
+  [ -f /usr/share/java/epubcheck.jar ] || need+=(epubcheck)
   command -v cmark >/dev/null || need+=(cmark)
   # Batch conversion is shown driven by GNU parallel; `script` gives swconv
   # a terminal for its progress bar.

@@ -206,11 +206,14 @@ if path.endswith('.odt'):
           'fo': 'urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0',
           'text': 'urn:oasis:names:tc:opendocument:xmlns:text:1.0'}
     q = lambda name: '{%s}%s' % (ns[name.split(':')[0]], name.split(':')[1])
+    # The paragraphs and spans of content.xml name the common styles of styles.xml.
     content = ET.fromstring(package.read('content.xml'))
+    styles = ET.fromstring(package.read('styles.xml'))
     used = {p.get(q('text:style-name')) for p in content.iter(q('text:p'))}
-    pitch = {f.get(q('style:name')): f.get(q('style:font-pitch')) for f in content.iter(q('style:font-face'))}
+    spans = {s.get(q('text:style-name')) for s in content.iter(q('text:span'))}
+    pitch = {f.get(q('style:name')): f.get(q('style:font-pitch')) for f in styles.iter(q('style:font-face'))}
     align = {'start': 'left', 'end': 'right', 'center': 'centre', 'justify': 'justify'}
-    for style in content.iter(q('style:style')):
+    for style in styles.iter(q('style:style')):
         if style.get(q('style:family')) == 'paragraph' and style.get(q('style:name')) in used:
             props = style.find(q('style:paragraph-properties'))
             facts.add('align ' + align[props.get(q('fo:text-align'))])
@@ -219,7 +222,7 @@ if path.endswith('.odt'):
             for stop in props.iter(q('style:tab-stop')):
                 kind = 'decimal' if stop.get(q('style:type')) == 'char' and stop.get(q('style:char')) == '.' else stop.get(q('style:type'))
                 facts.add('tab %d %s' % (twips(stop.get(q('style:position'))), kind))
-        if style.get(q('style:family')) == 'text':
+        if style.get(q('style:family')) == 'text' and style.get(q('style:name')) in spans:
             props = style.find(q('style:text-properties'))
             name = props.get(q('style:font-name'))
             facts.add('font %s%s' % (name, ' fixed' if pitch.get(name) == 'fixed' else ''))
@@ -234,14 +237,19 @@ else:
     document = ET.fromstring(package.read('word/document.xml'))
     fonts = ET.fromstring(package.read('word/fontTable.xml'))
     pitch = {f.get(w + 'name'): f.find(w + 'pitch').get(w + 'val') for f in fonts.iter(w + 'font')}
+    # What a paragraph leaves out, it has of the defaults: styles.xml's spacing, no indent, left.
+    defaults = ET.fromstring(package.read('word/styles.xml')).find(w + 'docDefaults/' + w + 'pPrDefault/' + w + 'pPr')
     align = {'left': 'left', 'right': 'right', 'center': 'centre', 'both': 'justify'}
     for p in document.iter(w + 'p'):
         props = p.find(w + 'pPr')
-        facts.add('align ' + align[props.find(w + 'jc').get(w + 'val')])
+        props = ET.Element(w + 'pPr') if props is None else props
+        jc = props.find(w + 'jc')
+        facts.add('align ' + align['left' if jc is None else jc.get(w + 'val')])
         ind = props.find(w + 'ind')
         indent = 0 if ind is None else int(ind.get(w + 'firstLine') or '0') - int(ind.get(w + 'hanging') or '0')
         facts.add('indent %d' % indent)
-        facts.add('spacing %s' % props.find(w + 'spacing').get(w + 'line'))
+        spacing = props.find(w + 'spacing')
+        facts.add('spacing %s' % (defaults if spacing is None else props).find(w + 'spacing').get(w + 'line'))
         for stop in props.iter(w + 'tab'):
             facts.add('tab %s %s' % (stop.get(w + 'pos'), stop.get(w + 'val')))
     for r in document.iter(w + 'r'):

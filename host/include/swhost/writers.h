@@ -72,6 +72,13 @@ enum class OutputFormat { SWHOST_OUTPUT_FORMATS(SWHOST_FORMAT_ENUMERATOR) };
 // Debian 12's 2.17), 1.23 by pandoc 3.x.
 enum class PandocApi { k1_22, k1_23 };
 
+// How the zip packages (kZipPackage) are compressed: fast, the default, or
+// small, at several times the time (docs/performance.md).
+enum class Compression { kFast, kSmall };
+// "fast", "small" -> the choice; nullopt for any other name.
+std::optional<Compression> ParseCompression(std::string_view name);
+const char *CompressionName(Compression compression);
+
 struct OutputOptions {
     Encoding encoding = Encoding::kCp437;
     bool expandTabs = false; // kTabsAsSpaces: tabs as spaces to the ruler's stops
@@ -79,6 +86,7 @@ struct OutputOptions {
     // paragraph (swhost/paragraphs.h).
     bool keepLines = false;
     PandocApi pandocApi = PandocApi::k1_22;
+    Compression compression = Compression::kFast; // kZipPackage
     // kTitled: a title; empty: none (html names its page after the input).
     std::string title;
     // What outputs that describe their source show of it (json all of it,

@@ -1,30 +1,27 @@
-// The docx output: an Office Open XML (WordprocessingML) document written
-// by this writer into a zip package from libzip (docs/format-docx.md). The
-// document part is spooled to an unnamed temporary file as it is written,
-// so that memory does not grow with it; the package is made at the end.
+// The docx output: an Office Open XML (WordprocessingML) document
+// (docs/format-docx.md). The document part is written into the zip package
+// as its paragraphs come; the parts that hold what is known only at the end
+// (the faces used, the relationships and content types of every part)
+// follow it.
 #include "writer_factories.h"
 
 #ifdef SWHOST_HAVE_DOCX
 #include "swhost/paragraphs.h"
 
-#include "text_forms.h"
 #include "word_processor.h"
-#include "zip_package.h"
+#include "xml_writer.h"
+#include "zip_writer.h"
 
-#include <cstdio>
-#include <map>
-#include <set>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace swhost {
 
 namespace {
 
-constexpr const char *kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char *kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-// The document part goes to its spool file in pieces of about this size.
-constexpr size_t kSpoolBytes = 256 * 1024;
+constexpr const char *kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char *kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 const char *Justification(int32_t alignment) {
     switch (alignment) {
@@ -51,16 +48,91 @@ const char *FieldInstruction(int32_t code) {
     }
 }
 
+// The three faces of a run's text (ASCII, the rest of Latin, complex scripts), all one face.
+void RunFonts(XmlWriter &xml, const Face &face) {
+    xml.Start("w:rFonts");
+    xml.Attribute("w:ascii", face.name);
+    xml.Attribute("w:hAnsi", face.name);
+    xml.Attribute("w:cs", face.name);
+    xml.End();
+}
+
+// No space around paragraphs, the document's own line spacing.
+void Spacing(XmlWriter &xml, int32_t lineSpacingTw) {
+    xml.Start("w:spacing");
+    xml.Attribute("w:before", "0");
+    xml.Attribute("w:after", "0");
+    xml.Attribute("w:line", lineSpacingTw);
+    xml.Attribute("w:lineRule", "auto");
+    xml.End();
+}
+
+// A paragraph's tab stops, spacing, first-line indent and alignment, those
+// of the defaults (single spacing, no indent, left-aligned: styles.xml)
+// left out; a paragraph of the defaults has none.
+void ParagraphProperties(XmlWriter &xml, const ParagraphStyle &style) {
+    const int32_t spacingTw = LineSpacingOf(style);
+    if (style.tabStops.empty() && spacingTw == kSingleSpacingTw && style.indentTw == 0 &&
+        style.alignment == SW_ALIGN_LEFT)
+        return;
+    xml.Start("w:pPr");
+    if (!style.tabStops.empty()) {
+        xml.Start("w:tabs");
+        for (const TabStop &stop : style.tabStops) {
+            xml.Start("w:tab");
+            xml.Attribute("w:val", IsDecimalStop(stop) ? "decimal" : "left");
+            xml.Attribute("w:pos", stop.positionTw);
+            xml.End();
+        }
+        xml.End();
+    }
+    // Line spacing in 240ths of a line, the unit the document counts in.
+    if (spacingTw != kSingleSpacingTw)
+        Spacing(xml, spacingTw);
+    if (style.indentTw != 0) {
+        xml.Start("w:ind");
+        if (style.indentTw > 0)
+            xml.Attribute("w:firstLine", style.indentTw);
+        else
+            xml.Attribute("w:hanging", -static_cast<int64_t>(style.indentTw));
+        xml.End();
+    }
+    if (style.alignment != SW_ALIGN_LEFT) {
+        xml.Start("w:jc");
+        xml.Attribute("w:val", Justification(style.alignment));
+        xml.End();
+    }
+    xml.End();
+}
+
+// A run's face, size and attributes.
+void RunPropertiesOf(XmlWriter &xml, const CharStyle &style, const Face &face) {
+    xml.Start("w:rPr");
+    RunFonts(xml, face);
+    if (style.Has(SW_ATTR_BOLD))
+        xml.Empty("w:b");
+    if (style.Has(SW_ATTR_ITALIC))
+        xml.Empty("w:i");
+    xml.Start("w:sz");
+    xml.Attribute("w:val", HalfPointsOf(style));
+    xml.End();
+    if (style.Has(SW_ATTR_UNDERLINE)) {
+        xml.Start("w:u");
+        xml.Attribute("w:val", "single");
+        xml.End();
+    }
+    if (style.Has(SW_ATTR_SUPERSCRIPT) || style.Has(SW_ATTR_SUBSCRIPT)) {
+        xml.Start("w:vertAlign");
+        xml.Attribute("w:val", style.Has(SW_ATTR_SUPERSCRIPT) ? "superscript" : "subscript");
+        xml.End();
+    }
+    xml.End();
+}
+
 class DocxWriter final : public ParagraphWriter {
 public:
     DocxWriter(std::ostream &out, const OutputOptions &options)
-        : out_(out), title_(options.title), spool_(std::tmpfile()) {}
-    ~DocxWriter() override {
-        if (spool_ != nullptr)
-            std::fclose(spool_);
-    }
-    DocxWriter(const DocxWriter &) = delete;
-    DocxWriter &operator=(const DocxWriter &) = delete;
+        : zip_(out, options.compression), title_(options.title), page_(PageLayoutFor(options)) {}
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
@@ -70,139 +142,139 @@ public:
     void End() override;
 
 private:
-    void AppendRunProperties(const CharStyle &style);
+    void RunProperties(const CharStyle &style);
     void OpenRun(const CharStyle &style);
     void CloseRun();
-    void AppendText(std::string_view text);
-    void Spool();
-    std::string Styles() const;
-    std::string FontTable() const;
+    void OpenText();
+    void CloseText();
+    void Field(const LineItem &item);
+    void Styles(XmlWriter &xml);
+    void FontTable(XmlWriter &xml);
+    void Relationships(XmlWriter &xml, bool ofPackage);
+    void ContentTypes(XmlWriter &xml);
+    template <class Body>
+    void Part(const char *name, Body &&body) {
+        zip_.Begin(name);
+        WriteXml(zip_, true, body);
+        zip_.End();
+    }
 
-    std::ostream &out_;
+    ZipWriter zip_;
+    std::optional<XmlWriter> document_; // word/document.xml, written as the paragraphs come
     std::string title_;
-    std::vector<FontEntry> fonts_;
-    // The <w:rFonts> of each font number (the first entry of a number listed
-    // twice), and of text in a font the table lacks.
-    std::map<int32_t, std::string> runFonts_;
-    std::string defaultRunFonts_;
-    std::string document_; // the document part not yet spooled
-    std::FILE *spool_;
-    bool spoolFailed_ = false;
+    PageLayout page_;
+    FontFaces faces_;
+    // The properties of the paragraph and run styles met, as XML: made once,
+    // written for every paragraph and run.
+    ParagraphStyleMemory<std::string> paragraphProperties_;
+    CharStyleMemory<std::string> runProperties_;
+    ParagraphStyleMemory<std::string> blankParagraphs_;
     bool runOpen_ = false;
+    bool textOpen_ = false; // a <w:t> of the open run takes text
     CharStyle runStyle_;
 };
 
-std::string RunFonts(const FontEntry *font) {
-    const std::string face = XmlAttribute(FaceName(font));
-    return "<w:rFonts w:ascii=\"" + face + "\" w:hAnsi=\"" + face + "\" w:cs=\"" + face + "\"/>";
-}
-
 void DocxWriter::Head(const DocumentHead &head) {
-    fonts_ = head.fonts;
-    for (const FontEntry &font : fonts_)
-        runFonts_.emplace(font.number, RunFonts(&font)); // the first of a number stays
-    defaultRunFonts_ = RunFonts(nullptr);
-    document_ = kXmlDeclaration;
-    document_ += "<w:document xmlns:w=\"";
-    document_ += kMainNamespace;
-    document_ += "\"><w:body>";
+    faces_.Head(head.fonts);
+    zip_.Begin("word/document.xml", true);
+    document_.emplace(zip_);
+    XmlWriter &xml = *document_;
+    xml.Declaration(true);
+    xml.Start("w:document");
+    xml.Attribute("xmlns:w", kMainNamespace);
+    xml.Start("w:body");
 }
 
 void DocxWriter::BeginParagraph(const Line &first) {
-    const ParagraphStyle &style = *first.style;
-    document_ += "<w:p><w:pPr>";
-    if (!style.tabStops.empty()) {
-        document_ += "<w:tabs>";
-        for (const TabStop &stop : style.tabStops) {
-            document_ += IsDecimalStop(stop) ? "<w:tab w:val=\"decimal\" w:pos=\"" : "<w:tab w:val=\"left\" w:pos=\"";
-            document_ += std::to_string(stop.positionTw);
-            document_ += "\"/>";
-        }
-        document_ += "</w:tabs>";
-    }
-    // Line spacing in 240ths of a line, the unit the document counts in.
-    const int32_t spacingTw = style.lineSpacingTw > 0 ? style.lineSpacingTw : kSingleSpacingTw;
-    document_ += "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" + std::to_string(spacingTw) +
-                 "\" w:lineRule=\"auto\"/>";
-    if (style.indentTw > 0)
-        document_ += "<w:ind w:firstLine=\"" + std::to_string(style.indentTw) + "\"/>";
-    else if (style.indentTw < 0)
-        document_ += "<w:ind w:hanging=\"" + std::to_string(-static_cast<int64_t>(style.indentTw)) + "\"/>";
-    document_ += "<w:jc w:val=\"";
-    document_ += Justification(style.alignment);
-    document_ += "\"/></w:pPr>";
+    document_->Start("w:p");
+    document_->Raw(paragraphProperties_.Of(*first.style, [](const ParagraphStyle &style) {
+        return XmlFragment([&style](XmlWriter &xml) { ParagraphProperties(xml, style); });
+    }));
 }
 
-void DocxWriter::AppendRunProperties(const CharStyle &style) {
-    const auto font = runFonts_.find(style.font);
-    document_ += "<w:rPr>";
-    document_ += font != runFonts_.end() ? font->second : defaultRunFonts_;
-    if (style.Has(SW_ATTR_BOLD))
-        document_ += "<w:b/>";
-    if (style.Has(SW_ATTR_ITALIC))
-        document_ += "<w:i/>";
-    const int32_t halfPoints = style.halfPoints > 0 ? style.halfPoints : kDefaultHalfPoints;
-    document_ += "<w:sz w:val=\"" + std::to_string(halfPoints) + "\"/>";
-    if (style.Has(SW_ATTR_UNDERLINE))
-        document_ += "<w:u w:val=\"single\"/>";
-    if (style.Has(SW_ATTR_SUPERSCRIPT))
-        document_ += "<w:vertAlign w:val=\"superscript\"/>";
-    else if (style.Has(SW_ATTR_SUBSCRIPT))
-        document_ += "<w:vertAlign w:val=\"subscript\"/>";
-    document_ += "</w:rPr>";
+void DocxWriter::RunProperties(const CharStyle &style) {
+    document_->Raw(runProperties_.Of(style, [this](const CharStyle &key) {
+        const Face &face = faces_.Use(key.font);
+        return XmlFragment([&key, &face](XmlWriter &xml) { RunPropertiesOf(xml, key, face); });
+    }));
 }
 
 void DocxWriter::OpenRun(const CharStyle &style) {
     if (runOpen_ && runStyle_ == style)
         return;
     CloseRun();
-    document_ += "<w:r>";
-    AppendRunProperties(style);
+    document_->Start("w:r");
+    RunProperties(style);
     runOpen_ = true;
     runStyle_ = style;
 }
 
 void DocxWriter::CloseRun() {
+    CloseText();
     if (runOpen_)
-        document_ += "</w:r>";
+        document_->End();
     runOpen_ = false;
 }
 
-void DocxWriter::AppendText(std::string_view text) {
-    document_ += "<w:t xml:space=\"preserve\">";
-    AppendXml(document_, text);
-    document_ += "</w:t>";
+void DocxWriter::OpenText() {
+    if (textOpen_)
+        return;
+    document_->Start("w:t");
+    document_->Attribute("xml:space", "preserve");
+    textOpen_ = true;
+}
+
+void DocxWriter::CloseText() {
+    if (textOpen_)
+        document_->End();
+    textOpen_ = false;
+}
+
+// The shown value until the word processor updates the field.
+void DocxWriter::Field(const LineItem &item) {
+    CloseRun();
+    XmlWriter &xml = *document_;
+    xml.Start("w:fldSimple");
+    xml.Attribute("w:instr", FieldInstruction(item.code));
+    xml.Start("w:r");
+    RunProperties(item.style);
+    xml.Start("w:t");
+    xml.Attribute("xml:space", "preserve");
+    xml.Text(item.code == SW_SPECIAL_PAGE_NUMBER ? "1" : FieldPlaceholder(item.code));
+    xml.End();
+    xml.End();
+    xml.End();
 }
 
 void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
+    XmlWriter &xml = *document_;
     if (join == LineJoin::kLineBreak || join == LineJoin::kSpace) {
+        // In the run open at the line's end, so that it has its neighbours' style.
         OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);
-        if (join == LineJoin::kLineBreak)
-            document_ += "<w:br/>";
-        else
-            AppendText(" ");
+        if (join == LineJoin::kLineBreak) {
+            CloseText();
+            xml.Empty("w:br");
+        } else {
+            OpenText();
+            xml.Text(" ");
+        }
     }
     for (const LineItem &item : line) {
         switch (item.kind) {
         case ItemKind::kText:
             if (item.textEnd > item.textBegin) {
                 OpenRun(item.style);
-                AppendText(line.TextOf(item));
+                OpenText();
+                xml.Text(line.TextOf(item));
             }
             break;
         case ItemKind::kTab:
             OpenRun(item.style);
-            document_ += "<w:tab/>";
+            CloseText();
+            xml.Empty("w:tab");
             break;
         case ItemKind::kField:
-            // The shown value until the word processor updates the field.
-            CloseRun();
-            document_ += "<w:fldSimple w:instr=\"";
-            document_ += FieldInstruction(item.code);
-            document_ += "\"><w:r>";
-            AppendRunProperties(item.style);
-            AppendText(item.code == SW_SPECIAL_PAGE_NUMBER ? "1" : FieldPlaceholder(item.code));
-            document_ += "</w:r></w:fldSimple>";
+            Field(item);
             break;
         case ItemKind::kMark:
             break;
@@ -212,138 +284,159 @@ void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
 
 void DocxWriter::EndParagraph() {
     CloseRun();
-    document_ += "</w:p>";
-    if (document_.size() >= kSpoolBytes)
-        Spool();
+    document_->End(); // w:p
 }
 
-void DocxWriter::Spool() {
-    if (spool_ == nullptr || std::fwrite(document_.data(), 1, document_.size(), spool_) != document_.size())
-        spoolFailed_ = true;
-    document_.clear();
-}
-
+// An empty paragraph, made once for each style: documents have many.
 void DocxWriter::BlankLine(const Line &line) {
-    BeginParagraph(line);
-    EndParagraph();
+    document_->Raw(blankParagraphs_.Of(*line.style, [](const ParagraphStyle &style) {
+        return XmlFragment([&style](XmlWriter &xml) {
+            xml.Start("w:p");
+            ParagraphProperties(xml, style);
+            xml.End();
+        });
+    }));
 }
 
-std::string DocxWriter::Styles() const {
-    std::string styles = kXmlDeclaration;
-    styles += "<w:styles xmlns:w=\"";
-    styles += kMainNamespace;
-    styles += "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"";
-    styles += kFixedPitchFace;
-    styles += "\" w:hAnsi=\"";
-    styles += kFixedPitchFace;
-    styles += "\" w:cs=\"";
-    styles += kFixedPitchFace;
-    styles += "\"/><w:sz w:val=\"" + std::to_string(kDefaultHalfPoints) +
-              "\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" +
-              std::to_string(kSingleSpacingTw) +
-              "\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
-              "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-              "</w:style></w:styles>";
-    return styles;
+void DocxWriter::Styles(XmlWriter &xml) {
+    xml.Start("w:styles");
+    xml.Attribute("xmlns:w", kMainNamespace);
+    xml.Start("w:docDefaults");
+    xml.Start("w:rPrDefault");
+    xml.Start("w:rPr");
+    RunFonts(xml, faces_.UseDefault());
+    xml.Start("w:sz");
+    xml.Attribute("w:val", kDefaultHalfPoints);
+    xml.End();
+    xml.End();
+    xml.End(); // w:rPrDefault
+    xml.Start("w:pPrDefault");
+    xml.Start("w:pPr");
+    Spacing(xml, kSingleSpacingTw);
+    xml.End();
+    xml.End(); // w:pPrDefault
+    xml.End(); // w:docDefaults
+    xml.Start("w:style");
+    xml.Attribute("w:type", "paragraph");
+    xml.Attribute("w:default", "1");
+    xml.Attribute("w:styleId", "Normal");
+    xml.Start("w:name");
+    xml.Attribute("w:val", "Normal");
+    xml.End();
+    xml.End();
+    xml.End(); // w:styles
 }
 
 // Each face with its family and pitch, which a word processor that lacks
 // it goes by to choose another.
-std::string DocxWriter::FontTable() const {
-    std::set<std::string> fixed = {kFixedPitchFace};
-    std::set<std::string> proportional;
-    for (const FontEntry &font : fonts_) {
-        // The face alone decides its set (it is the font's name, or the fixed
-        // face), so no face is in both.
-        const std::string face = FaceName(&font);
-        (IsFixedPitchName(font.name) || face == kFixedPitchFace ? fixed : proportional).insert(face);
+void DocxWriter::FontTable(XmlWriter &xml) {
+    xml.Start("w:fonts");
+    xml.Attribute("xmlns:w", kMainNamespace);
+    for (const Face &face : faces_.Used()) {
+        xml.Start("w:font");
+        xml.Attribute("w:name", face.name);
+        xml.Start("w:family");
+        xml.Attribute("w:val", face.fixedPitch ? "modern" : "roman");
+        xml.End();
+        xml.Start("w:pitch");
+        xml.Attribute("w:val", face.fixedPitch ? "fixed" : "variable");
+        xml.End();
+        xml.End();
     }
-    std::string table = kXmlDeclaration;
-    table += "<w:fonts xmlns:w=\"";
-    table += kMainNamespace;
-    table += "\">";
-    for (const std::string &face : fixed)
-        table += "<w:font w:name=\"" + XmlAttribute(face) + "\"><w:family w:val=\"modern\"/><w:pitch w:val=\"fixed\"/></w:font>";
-    for (const std::string &face : proportional)
-        table += "<w:font w:name=\"" + XmlAttribute(face) +
-                 "\"><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>";
-    table += "</w:fonts>";
-    return table;
+    xml.End();
+}
+
+void DocxWriter::Relationships(XmlWriter &xml, bool ofPackage) {
+    const auto relationship = [&xml](const char *id, const std::string &type, const char *target) {
+        xml.Start("Relationship");
+        xml.Attribute("Id", id);
+        xml.Attribute("Type", type);
+        xml.Attribute("Target", target);
+        xml.End();
+    };
+    xml.Start("Relationships");
+    xml.Attribute("xmlns", kRelationshipsNamespace);
+    if (ofPackage) {
+        relationship("rId1", std::string(kRelationshipTypes) + "officeDocument", "word/document.xml");
+        if (!title_.empty())
+            relationship("rId2",
+                         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+                         "docProps/core.xml");
+    } else {
+        relationship("rId1", std::string(kRelationshipTypes) + "styles", "styles.xml");
+        relationship("rId2", std::string(kRelationshipTypes) + "fontTable", "fontTable.xml");
+    }
+    xml.End();
+}
+
+void DocxWriter::ContentTypes(XmlWriter &xml) {
+    constexpr const char *kPartTypes = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    const auto part = [&xml](const char *name, const std::string &type) {
+        xml.Start("Override");
+        xml.Attribute("PartName", name);
+        xml.Attribute("ContentType", type);
+        xml.End();
+    };
+    xml.Start("Types");
+    xml.Attribute("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
+    for (const char *extension : {"rels", "xml"}) {
+        xml.Start("Default");
+        xml.Attribute("Extension", extension);
+        xml.Attribute("ContentType", std::string(extension) == "rels"
+                                         ? "application/vnd.openxmlformats-package.relationships+xml"
+                                         : "application/xml");
+        xml.End();
+    }
+    part("/word/document.xml", std::string(kPartTypes) + "document.main+xml");
+    part("/word/styles.xml", std::string(kPartTypes) + "styles+xml");
+    part("/word/fontTable.xml", std::string(kPartTypes) + "fontTable+xml");
+    if (!title_.empty())
+        part("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    xml.End();
 }
 
 void DocxWriter::End() {
-    document_ += "<w:sectPr><w:pgSz w:w=\"" + std::to_string(kPageWidthTw) + "\" w:h=\"" +
-                 std::to_string(kPageHeightTw) + "\"/><w:pgMar";
-    for (const char *side : {"top", "right", "bottom", "left"})
-        document_ += std::string(" w:") + side + "=\"" + std::to_string(kPageMarginTw) + "\"";
-    document_ += " w:header=\"360\" w:footer=\"360\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    XmlWriter &xml = *document_;
+    xml.Start("w:sectPr");
+    xml.Start("w:pgSz");
+    xml.Attribute("w:w", page_.widthTw);
+    xml.Attribute("w:h", page_.heightTw);
+    xml.End();
+    xml.Start("w:pgMar");
+    xml.Attribute("w:top", page_.marginTopTw);
+    xml.Attribute("w:right", page_.marginRightTw);
+    xml.Attribute("w:bottom", page_.marginBottomTw);
+    xml.Attribute("w:left", page_.marginLeftTw);
+    xml.Attribute("w:header", page_.headerTw);
+    xml.Attribute("w:footer", page_.footerTw);
+    xml.Attribute("w:gutter", "0");
+    xml.End();
+    xml.End(); // w:sectPr
+    xml.Finish();
+    document_.reset();
+    zip_.End();
 
-    const bool titled = !title_.empty();
-    std::string contentTypes = kXmlDeclaration;
-    contentTypes +=
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/word/document.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-        "<Override PartName=\"/word/styles.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
-        "<Override PartName=\"/word/fontTable.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml\"/>";
-    if (titled)
-        contentTypes += "<Override PartName=\"/docProps/core.xml\" "
-                        "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>";
-    contentTypes += "</Types>";
-
-    std::string packageRelations = kXmlDeclaration;
-    packageRelations += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                        "<Relationship Id=\"rId1\" "
-                        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                        "Target=\"word/document.xml\"/>";
-    if (titled)
-        packageRelations += "<Relationship Id=\"rId2\" "
-                            "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
-                            "core-properties\" Target=\"docProps/core.xml\"/>";
-    packageRelations += "</Relationships>";
-
-    std::string documentRelations = kXmlDeclaration;
-    documentRelations += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                         "<Relationship Id=\"rId1\" "
-                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                         "Target=\"styles.xml\"/>"
-                         "<Relationship Id=\"rId2\" "
-                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable\" "
-                         "Target=\"fontTable.xml\"/></Relationships>";
-
-    ZipPackage package;
-    package.Add("[Content_Types].xml", std::move(contentTypes));
-    package.Add("_rels/.rels", std::move(packageRelations));
-    package.Add("word/_rels/document.xml.rels", std::move(documentRelations));
-    Spool();
-    if (spoolFailed_ || std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
-        out_.setstate(std::ios::badbit);
-        return;
-    }
-    package.AddFile("word/document.xml", spool_);
-    spool_ = nullptr;
-    package.Add("word/styles.xml", Styles());
-    package.Add("word/fontTable.xml", FontTable());
-    if (titled) {
-        std::string core = kXmlDeclaration;
-        core += "<cp:coreProperties "
-                "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>";
-        AppendXml(core, NameAsText(title_)); // XML cannot carry C0 controls, even escaped
-        core += "</dc:title></cp:coreProperties>";
-        package.Add("docProps/core.xml", std::move(core));
-    }
-    package.WriteTo(out_);
-    out_.flush();
+    Part("word/styles.xml", [this](XmlWriter &part) { Styles(part); });
+    Part("word/fontTable.xml", [this](XmlWriter &part) { FontTable(part); });
+    if (!title_.empty())
+        Part("docProps/core.xml", [this](XmlWriter &part) {
+            part.Start("cp:coreProperties");
+            part.Attribute("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
+            part.Attribute("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+            part.Start("dc:title");
+            part.Text(NameAsText(title_));
+            part.End();
+            part.End();
+        });
+    Part("word/_rels/document.xml.rels", [this](XmlWriter &part) { Relationships(part, false); });
+    Part("_rels/.rels", [this](XmlWriter &part) { Relationships(part, true); });
+    Part("[Content_Types].xml", [this](XmlWriter &part) { ContentTypes(part); });
+    zip_.Finish();
 }
 
 std::unique_ptr<Sink> MakeDocxSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options,
-                     std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, true}, out, options));
+    return Assembled(options, std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, true}, out,
+                                                                         options));
 }
 
 } // namespace
@@ -354,6 +447,6 @@ const SinkFactory kDocxSink = &MakeDocxSink;
 
 #else
 namespace swhost {
-const SinkFactory kDocxSink = nullptr; // no libzip in this build
+const SinkFactory kDocxSink = nullptr; // no libxml2 or minizip in this build
 } // namespace swhost
 #endif

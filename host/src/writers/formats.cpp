@@ -60,6 +60,16 @@ std::string FormatNamesWith(FormatTrait trait) {
     return list;
 }
 
+std::optional<Compression> ParseCompression(std::string_view name) {
+    if (name == "fast")
+        return Compression::kFast;
+    if (name == "small")
+        return Compression::kSmall;
+    return std::nullopt;
+}
+
+const char *CompressionName(Compression compression) { return compression == Compression::kSmall ? "small" : "fast"; }
+
 Encoding TextEncodingFor(OutputFormat format, Encoding requested) {
     return FormatInfo(format).Has(kBytesPass) ? requested : UnicodeEncodingFor(requested);
 }
