@@ -216,6 +216,13 @@ struct KeywordOption {
     void (*apply)(swhost::OutputOptions &options, const py::handle &value);
 };
 
+swhost::Compression CompressionNamed(const std::string &name) {
+    std::optional<swhost::Compression> compression = swhost::ParseCompression(name);
+    if (!compression)
+        throw py::value_error("unknown compression '" + name + "' (fast or small)");
+    return *compression;
+}
+
 swhost::PandocApi PandocApiNamed(const std::string &name) {
     if (name == "1.22")
         return swhost::PandocApi::k1_22;
@@ -233,6 +240,8 @@ const KeywordOption kKeywordOptions[] = {
      [](swhost::OutputOptions &o, const py::handle &v) { o.title = v.cast<std::string>(); }},
     {"pandoc_api", swhost::kPandocModel, "pandoc's model",
      [](swhost::OutputOptions &o, const py::handle &v) { o.pandocApi = PandocApiNamed(v.cast<std::string>()); }},
+    {"compression", swhost::kZipPackage, "the zip packages",
+     [](swhost::OutputOptions &o, const py::handle &v) { o.compression = CompressionNamed(v.cast<std::string>()); }},
 };
 
 // The options of `format` with `encoding` and the keywords given (None and

@@ -242,7 +242,9 @@ def convert(source: Source, to: str = "html", encoding: str = "cp437", *, any_fi
       lines of a paragraph (html, markdown, pandoc, odt, docx, epub);
     - ``title="..."``: a title (html, pandoc, odt, docx, epub);
     - ``pandoc_api="1.23"``: pandoc's JSON API, "1.22" (the default, pandoc
-      2.x) or "1.23" (pandoc 3.x).
+      2.x) or "1.23" (pandoc 3.x);
+    - ``compression="small"``: the zip packages (odt, docx, epub) smaller, at
+      several times the time over large documents; "fast" is the default.
 
     The input is identified first: a file that is not a document raises
     NotDocumentError unless ``any_file`` is true (then it converts as the

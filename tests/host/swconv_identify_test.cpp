@@ -312,6 +312,10 @@ TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
         {{"--title", "Memo", "-t", "markdown"},
          "--title is for the outputs that carry one (" + swhost::FormatNamesWith(swhost::kTitled) + "), not markdown"},
         {{"--title", "Memo", "-t", "trace"}, "--title is for the outputs that carry one"},
+        {{"--compression", "small", "-t", "html"},
+         swhost::FormatNamesWith(swhost::kZipPackage).empty()
+             ? "--compression is for the zip packages, which this build does not write"
+             : "--compression is for the zip packages (" + swhost::FormatNamesWith(swhost::kZipPackage) + "), not html"},
         {{"--identify", "--keep-lines"}, "--keep-lines does nothing with --identify"},
         {{"--identify", "--title", "Memo"}, "--title does nothing with --identify"},
         {{"--identify", "-t", "html"}, "-t does nothing with --identify"},

@@ -52,6 +52,7 @@ TEST_F(Swconv, RefusesWhatItCannotDoWithOneLineAndAStatus) {
         {{"--to", "rtf", empty_}, 2, "unknown output format 'rtf' (use text, html"},
         {{"--pandoc-api", "1.21", empty_}, 2, "--pandoc-api needs 1.22 (pandoc 2.x) or 1.23 (pandoc 3.x), not '1.21'"},
         {{"--title=", empty_}, 2, "--title needs a text"},
+        {{"--compression", "best", empty_}, 2, "--compression needs fast or small, not 'best'"},
         {{"-e", "cp1252", empty_}, 2, "unknown encoding 'cp1252' (use cp437, "},
         {{empty_, "--to"}, 2, "option --to needs a value"},
         {{empty_, "-t"}, 2, "option -t needs a value"},

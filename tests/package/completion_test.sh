@@ -33,6 +33,7 @@ expect() { # EXPECTED WORDS...: the offers, one a line
 }
 expect "$(printf '%s\n' --title --to)" swconv --t
 expect "$(printf '%s\n' 1.22 1.23)" swconv --pandoc-api 1.
+expect "$(printf '%s\n' fast small)" swconv --compression ""
 expect "$(printf '%s\n' html)" swconv -t h
 expect "$(printf '%s\n' html)" swconv --to h
 expect "$("$bin_dir/swconv" --list-output-formats | cut -d' ' -f1 | sort)" swconv --to ""

@@ -91,6 +91,11 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(swfilter.convert(CODEPAGE, "text", "cp850"), swconv("-e", "cp850", CODEPAGE))
         self.assertNotEqual(swfilter.convert(CODEPAGE, "text", "cp850"), swfilter.convert(CODEPAGE, "text"))
         self.assertEqual(swfilter.convert(SAMPLE, "text", expand_tabs=True), swconv("--expand-tabs", SAMPLE))
+        if "docx" in swfilter.output_formats():
+            self.assertEqual(swfilter.convert(SAMPLE, "docx", compression="small"),
+                             swconv("-t", "docx", "--compression", "small", SAMPLE))
+            with self.assertRaises(ValueError):
+                swfilter.convert(SAMPLE, "docx", compression="best")
         # bytearray, memoryview and os.PathLike sources
         self.assertEqual(swfilter.convert(memoryview(data), "text"), swfilter.convert(bytearray(data), "text"))
         import pathlib

@@ -25,6 +25,10 @@ _swconv() {
             COMPREPLY=($(compgen -W "1.22 1.23" -- "$cur"))
             return
             ;;
+        --compression)
+            COMPREPLY=($(compgen -W "fast small" -- "$cur"))
+            return
+            ;;
         -j | --jobs | --break-every | --break-value | --title)
             return
             ;;

@@ -104,6 +104,7 @@ const Option kOptions[] = {
     {0, "list-encodings", false}, {'h', "help", false},          {0, "version", false},
     {'0', "null", false},
     {0, "keep-lines", false},    {0, "pandoc-api", true},        {0, "title", true},
+    {0, "compression", true},
     {0, "identify", false},      {0, "json", false},             {0, "any-file", false},
     {0, "non-documents-ok", false},
 };
@@ -200,6 +201,14 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
             return false;
         }
         line->pandocApiGiven = true;
+    } else if (name == "compression") {
+        const std::optional<swhost::Compression> compression = swhost::ParseCompression(value);
+        if (!compression) {
+            *error = "--compression needs fast or small, not '" + std::string(value) + "'";
+            return false;
+        }
+        line->outputOptions.compression = *compression;
+        line->compressionGiven = true;
     } else if (name == "title") {
         if (!needsText("a text"))
             return false;
@@ -269,7 +278,8 @@ bool CheckIdentify(const CommandLine &line, std::string *error) {
         {"--expand-tabs", line.outputOptions.expandTabs}, {"--revisit", line.drive.revisit},
         {"-e", line.encodingGiven},         {"--jobs", line.jobs != 0},
         {"--keep-lines", line.outputOptions.keepLines}, {"--pandoc-api", line.pandocApiGiven},
-        {"--title", !line.outputOptions.title.empty()}, {"-t", line.formatGiven},
+        {"--title", !line.outputOptions.title.empty()}, {"--compression", line.compressionGiven},
+        {"-t", line.formatGiven},
         {"--break-every", line.drive.breakEvery != 0}, {"--break-value", line.breakValueGiven},
         {"--library", !line.library.empty()},
     });
@@ -312,14 +322,18 @@ bool Check(const CommandLine &line, std::string *error) {
         {"--keep-lines", line.outputOptions.keepLines, swhost::kParagraphs, "the outputs with paragraphs"},
         {"--pandoc-api", line.pandocApiGiven, swhost::kPandocModel, "pandoc's model"},
         {"--title", !line.outputOptions.title.empty(), swhost::kTitled, "the outputs that carry one"},
+        {"--compression", line.compressionGiven, swhost::kZipPackage, "the zip packages"},
     };
     for (const FormatOption &option : formatOptions) {
         if (option.given && !format.Has(option.trait)) {
             const std::string names = swhost::FormatNamesWith(option.trait);
             const bool one = names.find(' ') == std::string::npos;
-            *error = std::string(option.option) + " is for " +
-                     (one ? names + " output" : std::string(option.outputs) + " (" + names + ")") + ", not " +
-                     format.name;
+            if (names.empty())
+                *error = std::string(option.option) + " is for " + option.outputs + ", which this build does not write";
+            else
+                *error = std::string(option.option) + " is for " +
+                         (one ? names + " output" : std::string(option.outputs) + " (" + names + ")") + ", not " +
+                         format.name;
             return false;
         }
     }
@@ -386,6 +400,8 @@ std::string HelpText() {
     "                          or 1.23 (pandoc 3.x)\n"
     "      --title TEXT        a title for the outputs that carry one (none is\n"
     "                          written otherwise; html names its page after FILE)\n"
+    "      --compression HOW   the zip packages (odt, docx, epub where built): fast\n"
+    "                          (the default) or small, smaller and slower\n"
     "\n"
     "Many documents:\n"
     "  -O, --output-dir DIR    convert every input into DIR, named after the input\n"

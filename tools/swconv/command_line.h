@@ -51,7 +51,8 @@ struct CommandLine {
     bool json = false;          // --identify: JSON lines
     bool encodingGiven = false; // -e was named
     bool breakValueGiven = false;
-    bool pandocApiGiven = false; // --pandoc-api was named
+    bool pandocApiGiven = false;   // --pandoc-api was named
+    bool compressionGiven = false; // --compression was named
     unsigned jobs = 0; // 0: one per processor
 
     // What each input is converted with.
