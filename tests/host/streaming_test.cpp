@@ -147,12 +147,13 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
             return WriteRepeated(dir, file, 16u << 20, std::string(1, static_cast<char>(code)));
         };
     };
-    // Every format of the table but the zip packages, which are still made
-    // whole at the end (docs/performance.md).
     std::vector<std::string> everyFormat;
     for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
-        if (!info.Has(swhost::kZipPackage))
-            everyFormat.push_back(info.name);
+        everyFormat.push_back(info.name);
+    // The book takes the most keeping of the word-processor formats (its chapters).
+    std::vector<std::string> gigabyteFormats = {"text", "pandoc"};
+    if (swhost::ParseOutputFormat("epub"))
+        gigabyteFormats.push_back("epub");
     const struct {
         const char *name;
         // writes the document to the file and gives its path; empty when it cannot
@@ -160,7 +161,7 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
         std::vector<std::string> formats;
     } cases[] = {
         {"one-line", [&](const std::string &file) { return WriteDocument(dir, file, 64u << 20, false); }, everyFormat},
-        {"gigabyte", [&](const std::string &file) { return WriteDocument(dir, file, 1u << 30, true); }, {"text", "pandoc"}},
+        {"gigabyte", [&](const std::string &file) { return WriteDocument(dir, file, 1u << 30, true); }, gigabyteFormats},
         {"marks", ofCode(0xE8), everyFormat},
         {"paragraph-ends", ofCode(0xEF), everyFormat},
         {"tabs", ofCode(0xFA), everyFormat},
@@ -187,17 +188,21 @@ TEST(SwconvStreams, CommitsNoOutputOfAnInterruptedConversion) {
     const std::string oneLine = WriteDocument(dir, "one-line.sw", 512u << 20, false);
     ASSERT_FALSE(document.empty());
     ASSERT_FALSE(oneLine.empty());
-    const struct {
+    struct Case {
         const char *format;
         std::string input;        // empty: standard input
         std::string standardInput;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {"text", document, "/dev/null"},   {"html", document, "/dev/null"},  {"json", document, "/dev/null"},
         {"html", oneLine, "/dev/null"},    {"trace", oneLine, "/dev/null"},  {"text", "", "/dev/zero"},
         {"json", "", "/dev/zero"},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (swhost::ParseOutputFormat("docx"))
+        all.push_back({"docx", document, "/dev/null"}); // a package, made in a temporary file while it is written
     swtest::TempDir out;
-    for (const auto &c : cases) {
+    for (const Case &c : all) {
         SCOPED_TRACE(std::string(c.format) + " " + (c.input.empty() ? c.standardInput : c.input));
         const char *format = c.format;
         swtest::RunOptions options;

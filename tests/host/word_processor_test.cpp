@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -135,7 +136,7 @@ protected:
     }
     void SetUp() override {
         if (!Built("odt") || !Built("docx"))
-            GTEST_SKIP() << "odt and docx are not built into this host (libodfgen, libzip)";
+            GTEST_SKIP() << "odt and docx are not built into this host (libxml2, minizip)";
     }
     static std::string PathOf(const std::string &format, const std::string &example, const std::string &extension) {
         return dir_->path() + "/" + format + "/" + example + "." + extension;
@@ -187,9 +188,26 @@ TEST_F(WordProcessorFormats, PandocReadsTheDocxToTheSameWords) {
     }
 }
 
+// What ODF and EPUB readers look for first: the package's first member is
+// `mimetype`, stored, with no extra field and no data descriptor, in its
+// local header as in the central directory.
+const std::string kMimetypeFirst = R"py(
+import struct, zipfile
+def check_mimetype(path, media_type):
+    package = zipfile.ZipFile(path)
+    first = package.infolist()[0]
+    assert first.filename == 'mimetype' and first.compress_type == zipfile.ZIP_STORED and first.extra == b'', first
+    with open(path, 'rb') as raw:
+        header = raw.read(38)
+    signature, flags, name_length, extra_length = struct.unpack('<I2xH18xHH', header[:30])
+    assert signature == 0x04034b50 and flags & 8 == 0 and extra_length == 0, (flags, extra_length)
+    assert header[30:30 + name_length] == b'mimetype'
+    assert package.read('mimetype') == media_type
+)py";
+
 // The layout as Python's zip and XML readers find it in a package, in one
 // vocabulary for both formats: twips, half points, field kinds.
-const char kLayout[] = R"py(
+const std::string kLayout = kMimetypeFirst + R"py(
 import sys, zipfile, xml.etree.ElementTree as ET
 path = open(sys.argv[1]).read().strip() # RunPython hands its input over as a file
 package = zipfile.ZipFile(path)
@@ -198,9 +216,7 @@ def twips(length):
     assert length.endswith('in'), length
     return round(float(length[:-2]) * 1440)
 if path.endswith('.odt'):
-    first = package.infolist()[0]
-    assert first.filename == 'mimetype' and first.compress_type == zipfile.ZIP_STORED
-    assert package.read('mimetype') == b'application/vnd.oasis.opendocument.text'
+    check_mimetype(path, b'application/vnd.oasis.opendocument.text')
     ET.fromstring(package.read('META-INF/manifest.xml'))
     ns = {'style': 'urn:oasis:names:tc:opendocument:xmlns:style:1.0',
           'fo': 'urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0',
@@ -329,30 +345,55 @@ TEST_F(WordProcessorFormats, LibreOfficePrintsTheTablesInColumnsAndTheLetterhead
     }
 }
 
-// The book: its mimetype first and stored, every XHTML file well-formed, and
-// the text of its paragraphs the reflowed text.
-TEST_F(WordProcessorFormats, TheEpubIsAWellFormedBookOfTheReflowedText) {
-    if (!Built("epub"))
-        GTEST_SKIP() << "epub is not built into this host (libepubgen)";
-    const char kBook[] = R"py(
-import sys, zipfile, xml.etree.ElementTree as ET
-book = zipfile.ZipFile(open(sys.argv[1]).read().strip())
-first = book.infolist()[0]
-assert first.filename == 'mimetype' and first.compress_type == zipfile.ZIP_STORED, first
-assert book.read('mimetype') == b'application/epub+zip'
-ET.fromstring(book.read('META-INF/container.xml'))
+// The structure of an EPUB book as readers need it: the mimetype first;
+// the container naming the package document; a package with its
+// identifier, title, language and modification time, whose manifest names
+// members that are there, one of them the navigation document, and whose
+// spine names items of the manifest; navigation that leads to the spine's
+// chapters; every XHTML file well-formed. It prints the chapters' sizes,
+// then the text of their paragraphs in reading order.
+const std::string kBook = kMimetypeFirst + R"py(
+import posixpath, sys, zipfile, xml.etree.ElementTree as ET
+path = open(sys.argv[1]).read().strip()
+check_mimetype(path, b'application/epub+zip')
+book = zipfile.ZipFile(path)
+names = set(book.namelist())
+OPF, DC, XHTML = '{http://www.idpf.org/2007/opf}', '{http://purl.org/dc/elements/1.1/}', '{http://www.w3.org/1999/xhtml}'
+documents = {name: ET.fromstring(book.read(name)) for name in names if name.endswith('.xhtml')}
+container = ET.fromstring(book.read('META-INF/container.xml'))
+opf = container.find('.//{urn:oasis:names:tc:opendocument:xmlns:container}rootfile').get('full-path')
+package = ET.fromstring(book.read(opf))
+base = posixpath.dirname(opf)
+metadata = package.find(OPF + 'metadata')
+assert [e for e in metadata.iter(DC + 'identifier') if e.get('id') == package.get('unique-identifier') and e.text]
+assert metadata.find(DC + 'title').text and metadata.find(DC + 'language').text
+assert [m for m in metadata.iter(OPF + 'meta') if m.get('property') == 'dcterms:modified' and m.text]
+items = {item.get('id'): posixpath.join(base, item.get('href')) for item in package.find(OPF + 'manifest')}
+assert set(items.values()) <= names, set(items.values()) - names
+navigation = [posixpath.join(base, item.get('href')) for item in package.find(OPF + 'manifest')
+              if 'nav' in (item.get('properties') or '').split()]
+assert len(navigation) == 1
+spine = [items[itemref.get('idref')] for itemref in package.find(OPF + 'spine')]
+assert spine and set(spine) <= set(documents)
+nav = documents[navigation[0]]
+assert [n for n in nav.iter(XHTML + 'nav') if n.get('{http://www.idpf.org/2007/ops}type') == 'toc']
+led_to = {posixpath.normpath(posixpath.join(posixpath.dirname(navigation[0]), a.get('href')))
+          for a in nav.iter(XHTML + 'a')}
+assert led_to == set(spine), (led_to, spine)
+print(' '.join(str(book.getinfo(chapter).file_size) for chapter in spine))
 text = []
-for name in book.namelist():
-    if name.endswith('.xhtml') or name.endswith('.opf') or name.endswith('.ncx'):
-        root = ET.fromstring(book.read(name))
-        for br in root.iter('{http://www.w3.org/1999/xhtml}br'):
-            br.tail = '\n' + (br.tail or '')
-        if '/sections/' in name:
-            for p in root.iter('{http://www.w3.org/1999/xhtml}p'):
-                text.append(''.join(p.itertext()))
+for chapter in spine:
+    for br in documents[chapter].iter(XHTML + 'br'):
+        br.tail = '\n' + (br.tail or '')
+    for p in documents[chapter].iter(XHTML + 'p'):
+        text.append(''.join(p.itertext()))
 # Runs of spaces and tabs come as no-break spaces, which a book keeps.
 print('\n'.join(text).replace('\u00a0', ' '))
 )py";
+
+TEST_F(WordProcessorFormats, TheEpubIsABookOfTheReflowedTextInChaptersOfBoundedSize) {
+    if (!Built("epub"))
+        GTEST_SKIP() << "epub is not built into this host (libxml2, minizip)";
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
     for (const char *example : kExamples) {
         SCOPED_TRACE(example);
@@ -360,7 +401,109 @@ print('\n'.join(text).replace('\u00a0', ' '))
         if (!book)
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_EQ(book->exitStatus, 0) << book->err;
-        EXPECT_EQ(swtest::WordsOf(book->out), swtest::WordsOf(ReflowedTextOf(filter, swtest::ExampleDocument(example))));
+        std::istringstream sizes(book->out.substr(0, book->out.find('\n')));
+        size_t chapters = 0;
+        for (size_t size; sizes >> size; ++chapters)
+            EXPECT_LT(size, 320u * 1024) << "chapter " << chapters + 1;
+        // The 1 MB example takes several chapters; the others one.
+        EXPECT_EQ(chapters > 1, std::string(example) == "long") << chapters;
+        EXPECT_EQ(swtest::WordsOf(book->out.substr(book->out.find('\n') + 1)),
+                  swtest::WordsOf(ReflowedTextOf(filter, swtest::ExampleDocument(example))));
+    }
+}
+
+// The EPUB rules themselves, where epubcheck is installed, on the book of
+// several chapters (a run takes some seconds).
+TEST_F(WordProcessorFormats, EpubcheckFindsNothingInTheBookOfSeveralChapters) {
+    const std::string jar = "/usr/share/java/epubcheck.jar";
+    if (!Built("epub") || !std::ifstream(jar) || swtest::FindProgram("java").empty())
+        GTEST_SKIP() << "epubcheck is not installed (apt-get install epubcheck)";
+    swtest::ProcessResult check = swtest::RunProcess({swtest::FindProgram("java"), "-jar", jar, PathOf("epub", "long", "epub")});
+    EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out << check.err;
+}
+
+// A document of more paragraph and run styles than a writer remembers (it
+// forgets the oldest, so that memory stays flat): every style that a
+// paragraph or a run names is defined once, the first ones met again at the
+// end included, and as they were met.
+TEST_F(WordProcessorFormats, EveryStyleNamedIsDefinedThoughThereAreMoreThanAWriterRemembers) {
+    if (!Built("epub"))
+        GTEST_SKIP() << "epub is not built into this host (libxml2, minizip)";
+    constexpr int kStyles = 5000;
+    auto calls = [](swhost::Sink &s) {
+        for (int i = 0; i <= kStyles; ++i) {
+            const int n = i % kStyles; // the last line has the first line's styles again
+            s.OutSetting(SW_SETTING_INDENT, 0, 0, 2 * n);
+            s.OutCharSize(10 + n);
+            swtest::SendText(s, "w");
+            s.OutSpecial(SW_SPECIAL_PARAGRAPH_END);
+            s.OutBreak(SW_BREAK_LINE, 0);
+        }
+    };
+    // Prints the paragraphs' count and the last one's indent and run size as defined.
+    const char kDefinedOnce[] = R"py(
+import collections, re, sys, zipfile, xml.etree.ElementTree as ET
+package = zipfile.ZipFile(sys.argv[1])
+if 'content.xml' in package.namelist():
+    S, T = '{urn:oasis:names:tc:opendocument:xmlns:style:1.0}', '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}'
+    FO = '{urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0}'
+    content = ET.fromstring(package.read('content.xml'))
+    defined = list(ET.fromstring(package.read('styles.xml')).iter(S + 'style'))
+    names = [style.get(S + 'name') for style in defined]
+    assert len(names) == len(set(names)), [n for n, c in collections.Counter(names).items() if c > 1]
+    used = {e.get(T + 'style-name') for e in content.iter() if e.get(T + 'style-name')}
+    assert used <= set(names), used - set(names)
+    paragraphs = list(content.iter(T + 'p'))
+    last = paragraphs[-1]
+    style = {s.get(S + 'name'): s for s in defined}
+    indent = style[last.get(T + 'style-name')].find(S + 'paragraph-properties').get(FO + 'text-indent')
+    size = style[last.find(T + 'span').get(T + 'style-name')].find(S + 'text-properties').get(FO + 'font-size')
+else:
+    X = '{http://www.w3.org/1999/xhtml}'
+    css = package.read('OEBPS/styles/stylesheet.css').decode()
+    names = re.findall(r'^\.(\w+) \{', css, re.M)
+    assert len(names) == len(set(names)), [n for n, c in collections.Counter(names).items() if c > 1]
+    rules = dict(re.findall(r'^\.(\w+) \{(.*)\}$', css, re.M))
+    paragraphs = [p for name in sorted(package.namelist()) if name.endswith('.xhtml') and '/sections/' in name
+                  for p in ET.fromstring(package.read(name)).iter(X + 'p')]
+    used = {e.get('class') for p in paragraphs for e in p.iter() if e.get('class')}
+    assert used <= set(names), used - set(names)
+    indent = re.search(r'text-indent: ([^;]+);', rules[paragraphs[-1].get('class')]).group(1)
+    size = re.search(r'font-size: ([^;]+);', rules[paragraphs[-1].find(X + 'span').get('class')]).group(1)
+print(len(paragraphs), indent, size)
+)py";
+    for (const swhost::OutputFormat format : {swhost::OutputFormat::kOdt, swhost::OutputFormat::kEpub}) {
+        SCOPED_TRACE(swhost::FormatInfo(format).name);
+        std::optional<swtest::ProcessResult> styles = swtest::RunPython(kDefinedOnce, swtest::OutputOfCalls(format, calls));
+        if (!styles)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(styles->exitStatus, 0) << styles->err;
+        EXPECT_EQ(styles->out, std::to_string(kStyles + 1) + " 0.0000in 5.0000pt\n");
+    }
+}
+
+// --compression small: the same members, byte for byte, in a smaller package.
+TEST_F(WordProcessorFormats, SmallCompressionHoldsTheSameMembersInFewerBytes) {
+    const char kSame[] = R"py(
+import sys, zipfile
+fast, small = (zipfile.ZipFile(path) for path in open(sys.argv[1]).read().split())
+assert fast.namelist() == small.namelist()
+for name in fast.namelist():
+    assert fast.read(name) == small.read(name), name
+print(sum(i.compress_size for i in fast.infolist()) > sum(i.compress_size for i in small.infolist()))
+)py";
+    for (const char *format : {"odt", "docx", "epub"}) {
+        SCOPED_TRACE(format);
+        const std::string small = dir_->path() + "/long-small." + format;
+        swtest::ProcessResult converted = swtest::RunProcess(
+            {SWTEST_SWCONV, "-t", format, "--compression", "small", "-o", small, dir_->path() + "/long.sw"});
+        ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+        std::optional<swtest::ProcessResult> same = swtest::RunPython(kSame, PathOf(format, "long", format) + " " + small);
+        if (!same)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(same->exitStatus, 0) << same->err;
+        EXPECT_EQ(same->out, "True\n");
     }
 }
 
