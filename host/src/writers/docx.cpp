@@ -14,6 +14,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace swhost {
 
@@ -22,6 +24,7 @@ namespace {
 constexpr const char *kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char *kRelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char *kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr const char *kPartTypes = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
 const char *Justification(int32_t alignment) {
     switch (alignment) {
@@ -129,6 +132,14 @@ void RunPropertiesOf(XmlWriter &xml, const CharStyle &style, const Face &face) {
     xml.End();
 }
 
+// A part of the package: where it is, what it holds, and the type of the
+// relationship that names it.
+struct PackagePart {
+    std::string path; // in the package: "word/styles.xml"
+    std::string contentType;
+    std::string relationship;
+};
+
 class DocxWriter final : public ParagraphWriter {
 public:
     DocxWriter(std::ostream &out, const OutputOptions &options)
@@ -150,8 +161,14 @@ private:
     void Field(const LineItem &item);
     void Styles(XmlWriter &xml);
     void FontTable(XmlWriter &xml);
-    void Relationships(XmlWriter &xml, bool ofPackage);
     void ContentTypes(XmlWriter &xml);
+    // A part that word/document.xml names, written now by `body`; its relationship's id.
+    template <class Body>
+    std::string DocumentPart(PackagePart part, Body &&body) {
+        Part(part.path.c_str(), body);
+        documentParts_.push_back(std::move(part));
+        return "rId" + std::to_string(documentParts_.size());
+    }
     template <class Body>
     void Part(const char *name, Body &&body) {
         zip_.Begin(name);
@@ -161,6 +178,11 @@ private:
 
     ZipWriter zip_;
     std::optional<XmlWriter> document_; // word/document.xml, written as the paragraphs come
+    // The parts the package names (word/document.xml, the properties) and
+    // those word/document.xml names, as they are written: the relationships
+    // and content types that list them come last.
+    std::vector<PackagePart> packageParts_;
+    std::vector<PackagePart> documentParts_;
     std::string title_;
     PageLayout page_;
     FontFaces faces_;
@@ -176,6 +198,8 @@ private:
 
 void DocxWriter::Head(const DocumentHead &head) {
     faces_.Head(head.fonts);
+    packageParts_.push_back({"word/document.xml", std::string(kPartTypes) + "document.main+xml",
+                             std::string(kRelationshipTypes) + "officeDocument"});
     zip_.Begin("word/document.xml", true);
     document_.emplace(zip_);
     XmlWriter &xml = *document_;
@@ -346,37 +370,22 @@ void DocxWriter::FontTable(XmlWriter &xml) {
     xml.End();
 }
 
-void DocxWriter::Relationships(XmlWriter &xml, bool ofPackage) {
-    const auto relationship = [&xml](const char *id, const std::string &type, const char *target) {
-        xml.Start("Relationship");
-        xml.Attribute("Id", id);
-        xml.Attribute("Type", type);
-        xml.Attribute("Target", target);
-        xml.End();
-    };
+// The relationships of the part in `folder` ("" for the package) to `parts`:
+// rId1, rId2 ... in order, each target relative to the folder.
+void Relationships(XmlWriter &xml, const std::vector<PackagePart> &parts, std::string_view folder) {
     xml.Start("Relationships");
     xml.Attribute("xmlns", kRelationshipsNamespace);
-    if (ofPackage) {
-        relationship("rId1", std::string(kRelationshipTypes) + "officeDocument", "word/document.xml");
-        if (!title_.empty())
-            relationship("rId2",
-                         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-                         "docProps/core.xml");
-    } else {
-        relationship("rId1", std::string(kRelationshipTypes) + "styles", "styles.xml");
-        relationship("rId2", std::string(kRelationshipTypes) + "fontTable", "fontTable.xml");
+    for (size_t i = 0; i < parts.size(); ++i) {
+        xml.Start("Relationship");
+        xml.Attribute("Id", "rId" + std::to_string(i + 1));
+        xml.Attribute("Type", parts[i].relationship);
+        xml.Attribute("Target", std::string_view(parts[i].path).substr(folder.size()));
+        xml.End();
     }
     xml.End();
 }
 
 void DocxWriter::ContentTypes(XmlWriter &xml) {
-    constexpr const char *kPartTypes = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
-    const auto part = [&xml](const char *name, const std::string &type) {
-        xml.Start("Override");
-        xml.Attribute("PartName", name);
-        xml.Attribute("ContentType", type);
-        xml.End();
-    };
     xml.Start("Types");
     xml.Attribute("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
     for (const char *extension : {"rels", "xml"}) {
@@ -387,11 +396,13 @@ void DocxWriter::ContentTypes(XmlWriter &xml) {
                                          : "application/xml");
         xml.End();
     }
-    part("/word/document.xml", std::string(kPartTypes) + "document.main+xml");
-    part("/word/styles.xml", std::string(kPartTypes) + "styles+xml");
-    part("/word/fontTable.xml", std::string(kPartTypes) + "fontTable+xml");
-    if (!title_.empty())
-        part("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    for (const std::vector<PackagePart> *parts : {&packageParts_, &documentParts_})
+        for (const PackagePart &part : *parts) {
+            xml.Start("Override");
+            xml.Attribute("PartName", "/" + part.path);
+            xml.Attribute("ContentType", part.contentType);
+            xml.End();
+        }
     xml.End();
 }
 
@@ -416,9 +427,15 @@ void DocxWriter::End() {
     document_.reset();
     zip_.End();
 
-    Part("word/styles.xml", [this](XmlWriter &part) { Styles(part); });
-    Part("word/fontTable.xml", [this](XmlWriter &part) { FontTable(part); });
-    if (!title_.empty())
+    DocumentPart({"word/styles.xml", std::string(kPartTypes) + "styles+xml", std::string(kRelationshipTypes) + "styles"},
+                 [this](XmlWriter &part) { Styles(part); });
+    DocumentPart({"word/fontTable.xml", std::string(kPartTypes) + "fontTable+xml",
+                  std::string(kRelationshipTypes) + "fontTable"},
+                 [this](XmlWriter &part) { FontTable(part); });
+    if (!title_.empty()) {
+        packageParts_.push_back({"docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
+                                 "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+                                 "core-properties"});
         Part("docProps/core.xml", [this](XmlWriter &part) {
             part.Start("cp:coreProperties");
             part.Attribute("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
@@ -428,8 +445,9 @@ void DocxWriter::End() {
             part.End();
             part.End();
         });
-    Part("word/_rels/document.xml.rels", [this](XmlWriter &part) { Relationships(part, false); });
-    Part("_rels/.rels", [this](XmlWriter &part) { Relationships(part, true); });
+    }
+    Part("word/_rels/document.xml.rels", [this](XmlWriter &part) { Relationships(part, documentParts_, "word/"); });
+    Part("_rels/.rels", [this](XmlWriter &part) { Relationships(part, packageParts_, ""); });
     Part("[Content_Types].xml", [this](XmlWriter &part) { ContentTypes(part); });
     zip_.Finish();
 }
