@@ -1,6 +1,7 @@
 // The outputs stream: an overlong line is passed on in parts that every
 // format joins back, and swconv's memory stays flat however large the
 // document, whatever its lines.
+#include "external_tools.h"
 #include "process.h"
 #include "sink_calls.h"
 #include "temp_dir.h"
@@ -177,6 +178,42 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
             EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << c.name << " " << format;
         }
         std::remove(document.c_str());
+    }
+}
+
+// A package past the size from which it is deflated on a thread of its own
+// reads back whole: every member's checksum holds, and it holds the
+// document's text as often as the text output does.
+TEST(SwconvStreams, LargePackagesReadBackWhole) {
+    swtest::TempDir dir;
+    const std::string document = WriteDocument(dir, "large.sw", 24u << 20, true);
+    ASSERT_FALSE(document.empty());
+    swtest::RunOptions toText;
+    toText.standardOutput = dir.path() + "/large.txt";
+    ASSERT_EQ(swtest::RunProcess({SWTEST_SWCONV, document}, toText).exitStatus, 0);
+    const char kCount[] = R"py(
+import sys, zipfile
+package, text = open(sys.argv[1]).read().split()
+archive = zipfile.ZipFile(package)
+assert archive.testzip() is None
+found = sum(archive.read(name).count(b'brass hinges') for name in archive.namelist())
+print(found, open(text, 'rb').read().count(b'brass hinges'))
+)py";
+    for (const char *format : {"odt", "docx", "epub"}) {
+        if (!swhost::ParseOutputFormat(format))
+            continue;
+        SCOPED_TRACE(format);
+        const std::string package = dir.path() + "/large." + format;
+        const swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "-t", format, "-o", package, document});
+        ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+        std::optional<swtest::ProcessResult> counted = swtest::RunPython(kCount, package + " " + toText.standardOutput);
+        if (!counted)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(counted->exitStatus, 0) << counted->err;
+        const size_t space = counted->out.find(' ');
+        ASSERT_NE(space, std::string::npos) << counted->out;
+        EXPECT_EQ(counted->out.substr(0, space) + "\n", counted->out.substr(space + 1)) << counted->out;
+        EXPECT_GT(std::stoul(counted->out), 100000u);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -77,8 +78,10 @@ ZipWriter::ZipWriter(std::ostream &out, Compression compression)
 }
 
 ZipWriter::~ZipWriter() {
+    if (thread_.joinable())
+        StopThread(true);
     if (zip_ != nullptr) {
-        if (memberOpen_)
+        if (zipMemberOpen_)
             zipCloseFileInZip(zip_);
         zipClose(zip_, nullptr);
     }
@@ -93,15 +96,97 @@ void ZipWriter::Check(int result, const char *doing) {
     Throw(std::string(doing) + ": " + (std::ferror(file_) ? std::strerror(error) : "minizip failed"));
 }
 
+void ZipWriter::Do(const Step &step) {
+    switch (step.kind) {
+    case Step::kOpen: {
+        zip_fileinfo info = {};
+        info.dosDate = kDosDate;
+        Check(zipOpenNewFileInZip4_64(zip_, step.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, step.method,
+                                      step.method == Z_DEFLATED ? level_ : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, step.mayBeLarge ? 1 : 0),
+              step.name.c_str());
+        zipMemberOpen_ = true;
+        break;
+    }
+    case Step::kData:
+        Put(step.name.data(), step.name.size());
+        break;
+    case Step::kClose:
+        zipMemberOpen_ = false;
+        Check(zipCloseFileInZip(zip_), "a member");
+        break;
+    }
+}
+
+void ZipWriter::Put(const char *data, size_t size) {
+    // minizip takes at most 4 GiB - 1 bytes a call.
+    for (size_t done = 0; done < size;) {
+        const size_t piece = std::min<size_t>(size - done, 1u << 30);
+        Check(zipWriteInFileInZip(zip_, data + done, static_cast<unsigned>(piece)), "a member");
+        done += piece;
+    }
+}
+
+// Here, or to the thread, waiting while kQueued steps wait for it; a failure
+// of the thread is thrown here.
+void ZipWriter::Submit(Step step) {
+    if (!thread_.joinable()) {
+        Do(step);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kQueued || failure_; });
+    if (failure_)
+        std::rethrow_exception(failure_);
+    queue_.push_back(std::move(step));
+    changed_.notify_all();
+}
+
+void ZipWriter::RunThread() {
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+        if (queue_.empty())
+            return;
+        Step step = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        if (failure_)
+            continue; // the rest is given up
+        lock.unlock();
+        try {
+            Do(step);
+        } catch (...) {
+            lock.lock();
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+}
+
+void ZipWriter::StartThread() {
+    block_.reserve(kBlock);
+    thread_ = std::thread([this] { RunThread(); });
+}
+
+// The thread ends once it has done what waits for it, or, abandoning, at once.
+void ZipWriter::StopThread(bool abandon) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (abandon)
+            queue_.clear();
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    thread_.join();
+    if (!abandon && failure_)
+        std::rethrow_exception(failure_);
+}
+
 void ZipWriter::Open(const char *name, int method, bool mayBeLarge) {
     if (memberOpen_)
         End();
-    zip_fileinfo info = {};
-    info.dosDate = kDosDate;
-    Check(zipOpenNewFileInZip4_64(zip_, name, &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                  method == Z_DEFLATED ? level_ : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                  nullptr, 0, 0, 0, mayBeLarge ? 1 : 0),
-          name);
+    Submit({Step::kOpen, name, method, mayBeLarge});
     memberOpen_ = true;
     memberBytes_ = 0;
 }
@@ -121,14 +206,25 @@ void ZipWriter::Add(const char *name, std::string_view content) {
 void ZipWriter::Begin(const char *name, bool mayBeLarge) { Open(name, Z_DEFLATED, mayBeLarge); }
 
 void ZipWriter::Write(const char *data, size_t size) {
-    // minizip takes at most 4 GiB - 1 bytes a call.
-    constexpr size_t kMostAtOnce = 1u << 30;
+    memberBytes_ += size;
+    packageBytes_ += size;
+    if (!thread_.joinable()) {
+        if (packageBytes_ < kThreadFrom) {
+            Put(data, size);
+            return;
+        }
+        StartThread();
+    }
     while (size > 0) {
-        const size_t piece = size < kMostAtOnce ? size : kMostAtOnce;
-        Check(zipWriteInFileInZip(zip_, data, static_cast<unsigned>(piece)), "a member");
-        memberBytes_ += piece;
+        const size_t piece = std::min(size, kBlock - block_.size());
+        block_.append(data, piece);
         data += piece;
         size -= piece;
+        if (block_.size() == kBlock) {
+            Submit({Step::kData, std::move(block_)});
+            block_.clear();
+            block_.reserve(kBlock);
+        }
     }
 }
 
@@ -136,11 +232,17 @@ void ZipWriter::End() {
     if (!memberOpen_)
         return;
     memberOpen_ = false;
-    Check(zipCloseFileInZip(zip_), "a member");
+    if (!block_.empty()) {
+        Submit({Step::kData, std::move(block_)});
+        block_.clear();
+    }
+    Submit({Step::kClose, {}});
 }
 
 void ZipWriter::Finish() {
     End();
+    if (thread_.joinable())
+        StopThread(false);
     void *zip = zip_;
     zip_ = nullptr;
     Check(zipClose(zip, nullptr), "the central directory");
