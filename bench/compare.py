@@ -42,8 +42,11 @@ import sys
 import tempfile
 import time
 
-TEXT_FORMATS = ["text", "html", "markdown", "json", "pandoc", "trace"]
-PACKAGES = ["odt", "docx", "epub"]
+# The formats come from swconv's own table (--list-output-formats), sorted
+# by what a trial conversion shows: text formats are timed beside the
+# floor and strings; the others (packages, binary pages) beside html at 1
+# MiB, 128 MiB and 1 GiB; those that take --compression in its table.
+TEXT_FORMATS, PACKAGES, COMPRESSED = [], [], []
 TMPFS = "/dev/shm"
 
 
@@ -202,6 +205,23 @@ def packages(report, build, runs):
     return found
 
 
+def sort_formats(build):
+    """Fills TEXT_FORMATS, PACKAGES and COMPRESSED from swconv's format table."""
+    listed = subprocess.run(swconv(build, "--list-output-formats"), capture_output=True, text=True, check=True).stdout
+    sample = os.path.join(build, "examples", "report.sw")
+    for name in (line.split()[0] for line in listed.splitlines() if line.strip()):
+        out = subprocess.run(swconv(build, "-t", name, sample), capture_output=True).stdout
+        try:
+            out.decode("utf-8")
+            text = b"\0" not in out
+        except UnicodeDecodeError:
+            text = False
+        (TEXT_FORMATS if text else PACKAGES).append(name)
+        if subprocess.run(swconv(build, "-t", name, "--compression", "fast", sample),
+                          capture_output=True).returncode == 0:
+            COMPRESSED.append(name)
+
+
 def compression(report, build, runs):
     """Each package compressed fast and small: time and size."""
     documents = [("prose", "128M", document(build, "prose", "128M")),
@@ -213,9 +233,9 @@ def compression(report, build, runs):
         if not os.path.exists(path):
             continue
         commands = [("%s %s" % (f, how), swconv(build, "-t", f, "--compression", how, path))
-                    for f in PACKAGES for how in ("fast", "small")]
+                    for f in COMPRESSED for how in ("fast", "small")]
         rounds = Rounds(commands, runs, sizes=True)
-        for f in PACKAGES:
+        for f in COMPRESSED:
             fast, small = "%s fast" % f, "%s small" % f
             rows.append([f, "%s %s" % (kind, size), spread(rounds.walls[fast], 3), spread(rounds.walls[small], 3),
                          spread(rounds.ratios(small, fast)), "%d" % rounds.size[fast], "%d" % rounds.size[small],
@@ -334,10 +354,7 @@ def main():
         sys.exit("bench: no strings (Debian: apt-get install binutils)")
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("bench: no /usr/bin/time (Debian: apt-get install time)")
-    listed = subprocess.run(swconv(args.build, "--list-output-formats"), capture_output=True, text=True).stdout
-    missing = [f for f in PACKAGES if f not in listed.split()]
-    if missing:
-        sys.exit("bench: this swconv has no %s output (Debian: libxml2-dev, libminizip-dev)" % ", ".join(missing))
+    sort_formats(args.build)
 
     report = Report(args.markdown)
     processors = os.cpu_count() or 1
