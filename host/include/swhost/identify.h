@@ -38,6 +38,13 @@ struct IdentifyFinding {
     std::string reason; // names the byte itself: "... at byte 1204 runs past the end of the file"
 };
 
+// A printer font's size word as the font table holds it (tenths of a
+// point), which the filter's calls do not carry.
+struct PrinterFontSize {
+    int32_t number = 0;
+    uint16_t sizeWord = 0;
+};
+
 struct Identification {
     Verdict verdict = Verdict::kNotDocument;
     // Why the verdict is what it is; empty for an intact document, at least
@@ -51,6 +58,8 @@ struct Identification {
     // The texts of header/footer definitions and text blocks, in the
     // file's order, as far as the reading went.
     std::vector<RunningText> runningTexts;
+    // The full entries of the printer-font table, in its order.
+    std::vector<PrinterFontSize> fontSizes;
     bool intact() const { return verdict == Verdict::kDocument; }
     // "document", "damaged document: REASON", "not a document: REASON".
     std::string Describe() const;

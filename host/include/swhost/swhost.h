@@ -17,6 +17,7 @@
 #include "swhost/output_file.h"
 #include "swhost/paragraphs.h"
 #include "swhost/printable.h"
+#include "swhost/printer_fonts.h"
 #include "swhost/sink.h"
 #include "swhost/trace.h"
 #include "swhost/version.h"

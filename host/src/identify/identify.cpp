@@ -459,6 +459,7 @@ __attribute__((always_inline)) inline void Scanner::Step(uint8_t byte) {
             mode_ = Mode::kFontSeparator;
             return;
         }
+        result_.fontSizes.push_back({operands_[SW_FONT_ENTRY_NUMBER], Word(SW_FONT_ENTRY_SIZE_WORD)});
         if (Word(SW_FONT_ENTRY_SIZE_WORD) == 0 || Word(SW_FONT_ENTRY_SIZE_WORD) > kMaxFontSize)
             Flaw(fontAt_ + 1 + SW_FONT_ENTRY_SIZE_WORD, 1, [this] {
                 return "printer font " + std::to_string(fontEntries_ + 1) + At(fontAt_) + " has the size " +
