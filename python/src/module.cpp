@@ -238,6 +238,14 @@ const KeywordOption kKeywordOptions[] = {
      [](swhost::OutputOptions &o, const py::handle &v) { o.keepLines = v.cast<bool>(); }},
     {"title", swhost::kTitled, "the outputs that carry one",
      [](swhost::OutputOptions &o, const py::handle &v) { o.title = v.cast<std::string>(); }},
+    {"paper", swhost::kPaged, "the outputs set on pages",
+     [](swhost::OutputOptions &o, const py::handle &v) {
+         const std::string name = v.cast<std::string>();
+         const std::optional<swhost::Paper> paper = swhost::ParsePaper(name);
+         if (!paper)
+             throw py::value_error("paper is 'letter' or 'a4', not '" + name + "'");
+         o.paper = *paper;
+     }},
     {"pandoc_api", swhost::kPandocModel, "pandoc's model",
      [](swhost::OutputOptions &o, const py::handle &v) { o.pandocApi = PandocApiNamed(v.cast<std::string>()); }},
     {"compression", swhost::kZipPackage, "the zip packages",
@@ -657,6 +665,8 @@ std::vector<OutcomeTuple> ConvertBatch(const Filter &filter, const std::vector<I
     swhost::BatchOptions options;
     options.request.format = FormatNamed(to);
     options.request.output = OptionsFor(options.request.format, encoding, given);
+    if (!options.request.output.title.empty())
+        throw py::value_error("title names one document, not a batch: each output takes its input's name");
     options.request.anyFile = anyFile;
     options.cancel = &cancel;
     options.overwrite = overwrite;

@@ -240,7 +240,10 @@ def convert(source: Source, to: str = "html", encoding: str = "cp437", *, any_fi
     - ``expand_tabs=True``: tabs as spaces up to the ruler's stops (text);
     - ``keep_lines=True``: every line break kept instead of joining the
       lines of a paragraph (html, markdown, pandoc, odt, docx, epub);
-    - ``title="..."``: a title (html, pandoc, odt, docx, epub);
+    - ``title="..."``: a title (html, pandoc, odt, docx, epub; without it
+      html and epub take the input's name);
+    - ``paper="a4"``: the page, "letter" (the default) or "a4" (html's
+      print, odt, docx);
     - ``pandoc_api="1.23"``: pandoc's JSON API, "1.22" (the default, pandoc
       2.x) or "1.23" (pandoc 3.x);
     - ``compression="small"``: the zip packages (odt, docx, epub) smaller, at
@@ -460,7 +463,8 @@ def convert_batch(items: Sequence[Tuple[str, str]], output_dir: str, to: str = "
     A failed document is reported in its outcome and the others go on; an
     input that is not a document is left as "not-document" unless
     ``any_file``. ``jobs`` threads convert at once (fewer where the system
-    gives fewer). The keyword ``options`` are those of :func:`convert`.
+    gives fewer). The keyword ``options`` are those of :func:`convert`, but
+    for ``title`` (ValueError): each output takes its own input's name.
     Raises OutputError when the folder cannot be opened.
     """
     return [Outcome(status, reason, size, seconds, verdict, tuple(found))

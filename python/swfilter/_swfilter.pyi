@@ -23,7 +23,7 @@ def descriptor_source(fd: int, name: str) -> Source: ...
 # The output and the warnings of a damaged (or over-long, or empty) conversion.
 _Converted = Tuple[bytes, List[str]]
 
-# options: expand_tabs, keep_lines, title, pandoc_api, compression (None or False: not given).
+# options: expand_tabs, keep_lines, title, paper, pandoc_api, compression (None or False: not given).
 def convert(filter: Filter, source: Source, to: str, encoding: str, options: Dict[str, object],
             any_file: bool) -> _Converted: ...
 def trace(filter: Filter, source: Source, break_every: int, break_value: int, revisit: bool,

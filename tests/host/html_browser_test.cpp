@@ -208,16 +208,17 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
                              "hold up the quarter's accounts for every branch."})
         EXPECT_NE(m["text"].find(line), std::string::npos) << line << " in " << m["text"];
 
-    // Fonts of the table, sizes from half points, attributes.
-    EXPECT_NE(m["memo.family"].find("Roman 12 Bold"), std::string::npos) << m["memo.family"];
+    // Fonts of the table as installed faces of their class, sizes from half
+    // points, attributes.
+    EXPECT_EQ(m["memo.family"].rfind("\"Times New Roman\""), 0u) << m["memo.family"];
     EXPECT_EQ(m["memo.weight"], "700");
     EXPECT_NEAR(number("memo.size"), 16, 0.01); // 12pt
     EXPECT_EQ(m["subject.decoration"], "underline");
-    EXPECT_NE(m["aisle.family"].find("Roman 12 Italic"), std::string::npos) << m["aisle.family"];
+    EXPECT_EQ(m["aisle.family"], m["memo.family"]);
     EXPECT_EQ(m["aisle.style"], "italic");
-    EXPECT_EQ(m["note.family"], "monospace"); // the draft face
+    EXPECT_EQ(m["note.family"].rfind("\"Courier New\""), 0u) << m["note.family"]; // the draft face
     EXPECT_NEAR(number("note.size"), 8.5 * 4 / 3, 0.01);
-    EXPECT_NE(m["body.family"].find("Mono 10"), std::string::npos) << m["body.family"];
+    EXPECT_EQ(m["body.family"], m["note.family"]); // "Mono 10"
     EXPECT_NEAR(number("body.size"), 10 * 4.0 / 3, 0.01);
 
     // Tabs: the text after a tab starts at its stop (1440 twips, 72pt, 96px
@@ -247,12 +248,12 @@ TEST(HtmlInBrowser, SampleMemoShowsItsFontsAttributesAlignmentAndTabStops) {
     EXPECT_EQ(m["field"], "{page}");
 }
 
-// The report's page at 600px holds every tab row on one line (the sheet
+// The report's page at 480px holds every tab row on one line (the sheet
 // scrolls instead), and printed it has no desk and no row broken.
 const char kNarrowHarness[] = R"html(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>harness</title></head>
 <body style="margin:0">
-<iframe id="page" src="report.html" style="width:600px;height:1400px;border:0;display:block"></iframe>
+<iframe id="page" src="report.html" style="width:480px;height:1400px;border:0;display:block"></iframe>
 <pre id="result">not measured</pre>
 <script>
 window.addEventListener('load', function () {
@@ -293,7 +294,7 @@ TEST(HtmlInBrowser, ReportKeepsItsTabRowsWholeAtNarrowWidthsAndInPrint) {
     ASSERT_EQ(converted.exitStatus, 0) << converted.err;
 
     std::vector<std::string> narrow = BrowserCommand(timeout, chromium, dir);
-    narrow.push_back("--window-size=600,1400");
+    narrow.push_back("--window-size=480,1400");
     narrow.push_back("--dump-dom");
     narrow.push_back("file://" + dir.Write("harness.html", kNarrowHarness));
     swtest::ProcessResult measured = swtest::RunProcess(narrow);

@@ -97,11 +97,17 @@ TEST(HtmlSink, WritesAStandalonePageWhereTheDocumentsStringsAreInert) {
               0u)
         << html;
     EXPECT_NE(html.find("<title>memo &lt;1&gt;\uFFFD.sw</title>"), std::string::npos);
-    EXPECT_NE(html.find(".f7 { font-family: \"\\3c /style\\3e \\3c script\\3e x\\22 \\5c \u2401\uFFFD\", serif; }\n"),
+    // The printer's name kept beside the faces that stand in for it, the
+    // page in the first font's.
+    const std::string serif = "font-family: \"Times New Roman\", \"Liberation Serif\", \"DejaVu Serif\", serif;";
+    const std::string mono = "font-family: \"Courier New\", \"Liberation Mono\", \"DejaVu Sans Mono\", monospace;";
+    EXPECT_NE(html.find(".page { " + serif + " }\n"), std::string::npos);
+    EXPECT_NE(html.find(".f7 { --printer-font: \"\\3c /style\\3e \\3c script\\3e x\\22 \\5c \u2401\uFFFD\"; " +
+                        serif + " }\n"),
               std::string::npos);
-    EXPECT_NE(html.find(".f8 { font-family: \"Courier 10\", monospace; }\n"), std::string::npos);
-    EXPECT_NE(html.find(".f9 { font-family: monospace; }\n"), std::string::npos);
-    EXPECT_EQ(html.find("Roman"), std::string::npos);
+    EXPECT_NE(html.find(".f8 { --printer-font: \"Courier 10\"; " + mono + " }\n"), std::string::npos);
+    EXPECT_NE(html.find(".f9 { --printer-font: \"draft\"; " + mono + " }\n"), std::string::npos);
+    EXPECT_EQ(html.find("\"Roman\""), std::string::npos);
     EXPECT_NE(html.find("<main class=\"page\" data-format=\"Smart&quot;Ware&lt;\">\n"), std::string::npos);
     EXPECT_EQ(BodyOf(html), "<p><span class=\"f7\">&lt;/style&gt;&lt;script&gt;alert(&#39;x&#39;)&amp;&quot;"
                             "&lt;/script&gt;\u00E9</span></p>\n");
@@ -190,7 +196,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
          },
          "<p class=\"align-right\">x</p>\n<p class=\"align-centre\">x</p>\n<p class=\"align-justify\">x</p>\n"
          "<p>x</p>\n<p>x</p>\n"},
-        {"indent and line spacing in points; single and zero spacing take the page's 12pt",
+        {"indent in points, a negative one hanging; spacing relative to the type, single and zero as the page's",
          [](Sink &s) {
              s.OutSetting(SW_SETTING_INDENT, 0, 0, -730);
              s.OutSpacing(SW_SPACING_LINE, 480, 0, 0);
@@ -205,8 +211,9 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              swtest::SendText(s, "c");
              s.OutBreak(SW_BREAK_LINE, 0);
          },
-         "<p style=\"text-indent:-36.5pt;line-height:24pt;\">a</p>\n"
-         "<p style=\"text-indent:0.05pt;line-height:12.5pt;\">b</p>\n<p>c</p>\n"},
+         // A hanging first line starts at the margin; spacing follows the type.
+         "<p style=\"margin-left:36.5pt;text-indent:-36.5pt;line-height:2.4;\">a</p>\n"
+         "<p style=\"text-indent:0.05pt;line-height:1.25;\">b</p>\n<p>c</p>\n"},
         {"fields and marks inside the run of their style",
          [](Sink &s) {
              s.OutCharSize(20);
@@ -276,15 +283,19 @@ TEST(HtmlSink, SetsTheTextAfterEachTabAtTheStopItReaches) {
         s.OutBreak(SW_BREAK_LINE, 0);
     });
     const std::string tab = "<span class=\"tab\">\t</span>";
+    // The text after a tab to the decimal stop (4320) is set against it.
+    auto decimal = [&](const char *width, const char *before, const char *whole) {
+        return std::string("<span class=\"cell decimal\" style=\"min-width:") + width + "\"><span>" + before +
+               "</span>" + tab + "<span class=\"whole\">" + whole + "</span></span>";
+    };
     EXPECT_EQ(BodyOf(html),
               "<p class=\"row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
-              "style=\"min-width:72pt\">To:</span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\">x</span>" +
-              tab + "y</p>\n"
+              "style=\"min-width:72pt\">To:</span>" + tab + decimal("144pt", "x", "y") + "</p>\n"
               // The rows that carry on the paragraph take no first-line indent.
+              "<p class=\"line row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\">" +
+              decimal("216pt", "abcdefghijk", "z") + "</p>\n"
               "<p class=\"line row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
-              "style=\"min-width:216pt\">abcdefghijk</span>" + tab + "z</p>\n"
-              "<p class=\"line row\" data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" "
-              "style=\"min-width:72pt\"></span>" + tab + "<span class=\"cell\" style=\"min-width:144pt\"></span>" + tab +
+              "style=\"min-width:72pt\"></span>" + tab + decimal("144pt", "", "") +
               "<span class=\"cell\" style=\"min-width:7.2pt\"></span>" + tab + "w</p>\n"
               "<p class=\"row\" style=\"text-indent:36pt;\" data-tab-stops=\"-720 1440\"><span class=\"cell\" "
               "style=\"min-width:36pt\"><u>a</u></span>" + tab + "<u>b</u></p>\n");
@@ -345,9 +356,12 @@ TEST(HtmlSink, ConvertsADocumentThroughTheFilterAlikeEveryTime) {
     const swhost::FilterLibrary filter = swhost::FilterLibrary::Load(SWTEST_FILTER_LIBRARY);
     std::string html = swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml);
     EXPECT_EQ(swhost::OutputOf(filter, bytes, swhost::OutputFormat::kHtml), html);
-    EXPECT_NE(html.find(".f3 { font-family: \"Roman \\3c 12\\3e \", serif; }"), std::string::npos) << html;
+    EXPECT_NE(html.find(".f3 { --printer-font: \"Roman \\3c 12\\3e \"; font-family: \"Times New Roman\", "
+                        "\"Liberation Serif\", \"DejaVu Serif\", serif; }"),
+              std::string::npos)
+        << html;
     EXPECT_EQ(BodyOf(html),
-              "<div class=\"tab-block centre\">\n<p class=\"row\" style=\"text-indent:36pt;line-height:24pt;\" "
+              "<div class=\"tab-block centre\">\n<p class=\"row\" style=\"text-indent:36pt;line-height:2.4;\" "
               "data-tab-stops=\"1440 4320\" data-tab-kinds=\"1 4\"><span class=\"cell\" style=\"min-width:36pt\">"
               "<span style=\"font-size:10pt\">To:</span></span><span class=\"tab\">\t</span>"
               "<span class=\"f3\" style=\"font-size:12pt\"><b><u>x&amp;y</u></b></span></p>\n</div>\n"

@@ -29,6 +29,10 @@ _swconv() {
             COMPREPLY=($(compgen -W "fast small" -- "$cur"))
             return
             ;;
+        --paper)
+            COMPREPLY=($(compgen -W "letter a4" -- "$cur"))
+            return
+            ;;
         -j | --jobs | --break-every | --break-value | --title)
             return
             ;;

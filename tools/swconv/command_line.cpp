@@ -105,6 +105,7 @@ const Option kOptions[] = {
     {'0', "null", false},
     {0, "keep-lines", false},    {0, "pandoc-api", true},        {0, "title", true},
     {0, "compression", true},
+    {0, "paper", true},
     {0, "identify", false},      {0, "json", false},             {0, "any-file", false},
     {0, "non-documents-ok", false},
 };
@@ -209,6 +210,14 @@ bool Apply(const Option &option, std::string_view value, CommandLine *line, std:
         }
         line->outputOptions.compression = *compression;
         line->compressionGiven = true;
+    } else if (name == "paper") {
+        const std::optional<swhost::Paper> paper = swhost::ParsePaper(value);
+        if (!paper) {
+            *error = "--paper needs letter or a4, not '" + std::string(value) + "'";
+            return false;
+        }
+        line->outputOptions.paper = *paper;
+        line->paperGiven = true;
     } else if (name == "title") {
         if (!needsText("a text"))
             return false;
@@ -279,7 +288,7 @@ bool CheckIdentify(const CommandLine &line, std::string *error) {
         {"-e", line.encodingGiven},         {"--jobs", line.jobs != 0},
         {"--keep-lines", line.outputOptions.keepLines}, {"--pandoc-api", line.pandocApiGiven},
         {"--title", !line.outputOptions.title.empty()}, {"--compression", line.compressionGiven},
-        {"-t", line.formatGiven},
+        {"--paper", line.paperGiven}, {"-t", line.formatGiven},
         {"--break-every", line.drive.breakEvery != 0}, {"--break-value", line.breakValueGiven},
         {"--library", !line.library.empty()},
     });
@@ -323,6 +332,7 @@ bool Check(const CommandLine &line, std::string *error) {
         {"--pandoc-api", line.pandocApiGiven, swhost::kPandocModel, "pandoc's model"},
         {"--title", !line.outputOptions.title.empty(), swhost::kTitled, "the outputs that carry one"},
         {"--compression", line.compressionGiven, swhost::kZipPackage, "the zip packages"},
+        {"--paper", line.paperGiven, swhost::kPaged, "the outputs set on pages"},
     };
     for (const FormatOption &option : formatOptions) {
         if (option.given && !format.Has(option.trait)) {
@@ -348,6 +358,11 @@ bool Check(const CommandLine &line, std::string *error) {
     const bool batch = !line.outputDir.empty();
     if (!line.output.empty() && batch) {
         *error = "-o and -O do not go together: -o names one output file, -O a folder for many";
+        return false;
+    }
+    if (batch && !line.outputOptions.title.empty()) {
+        // One title would name every document of the batch alike.
+        *error = "--title names one document, not those of -O DIR: there each output takes its input's name";
         return false;
     }
     if (line.nullSeparated && line.filesFrom.empty()) {
@@ -398,8 +413,10 @@ std::string HelpText() {
                                             "paragraph (" + swhost::FormatNamesWith(swhost::kParagraphs) + ")") +
     "      --pandoc-api V      pandoc: the JSON API, 1.22 (the default; pandoc 2.x)\n"
     "                          or 1.23 (pandoc 3.x)\n"
-    "      --title TEXT        a title for the outputs that carry one (none is\n"
-    "                          written otherwise; html names its page after FILE)\n"
+    "      --title TEXT        a title for the outputs that carry one (without it,\n"
+    "                          html and epub take FILE's name); not with -O\n" +
+    Filled("      --paper PAPER       ", "letter (the default) or a4: the page of " +
+                                            swhost::FormatNamesWith(swhost::kPaged) + " (html: in print)") +
     "      --compression HOW   the zip packages (odt, docx, epub where built): fast\n"
     "                          (the default) or small, smaller and slower\n"
     "\n"

@@ -53,6 +53,7 @@ struct CommandLine {
     bool breakValueGiven = false;
     bool pandocApiGiven = false;   // --pandoc-api was named
     bool compressionGiven = false; // --compression was named
+    bool paperGiven = false;       // --paper was named
     unsigned jobs = 0; // 0: one per processor
 
     // What each input is converted with.

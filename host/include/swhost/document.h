@@ -65,6 +65,13 @@ struct TabStop {
     int32_t kind;       // 1, or 4 for the ruler's second kind of stop
     int32_t fillChar;   // the record's character (46, '.')
     int32_t positionTw; // twips from the left margin
+    // The second kind aligns the text after its tab on the record's
+    // character, a decimal point, so that columns of figures line up on
+    // their points; the first kind is a left stop.
+    bool IsDecimal() const { return kind == SW_TAB_STOP_KIND_2; }
+    // The character it aligns on: the record's own, '.' when that is not
+    // printable ASCII.
+    char DecimalChar() const { return fillChar > 0x20 && fillChar < 0x7F ? static_cast<char>(fillChar) : '.'; }
     bool operator==(const TabStop &other) const {
         return kind == other.kind && fillChar == other.fillChar && positionTw == other.positionTw;
     }

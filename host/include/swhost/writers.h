@@ -33,6 +33,7 @@ enum FormatTrait : uint32_t {
     kShowsCalls = 1u << 7,   // the filter's calls themselves: nothing decoded (-e), positions revisited (--revisit)
     kTabsAsSpaces = 1u << 8, // tabs can be laid out with spaces (--expand-tabs)
     kPandocModel = 1u << 9,  // pandoc's document model, in either of its APIs (--pandoc-api)
+    kPaged = 1u << 10,       // set on pages of a paper size (--paper): the page, or its print
 };
 
 // Every output format, one row each, text first:
@@ -44,7 +45,7 @@ enum FormatTrait : uint32_t {
 #define SWHOST_OUTPUT_FORMATS(ROW)                                                                                    \
     ROW(Text, "text", ".txt", "text/plain; charset=utf-8", kJoinable | kBytesPass | kTabsAsSpaces,                    \
         "the document's lines as UTF-8 text (the default)")                                                           \
-    ROW(Html, "html", ".html", "text/html; charset=utf-8", kParagraphs | kTitled,                                     \
+    ROW(Html, "html", ".html", "text/html; charset=utf-8", kParagraphs | kTitled | kPaged,                            \
         "a standalone HTML page with the document's fonts and layout")                                                \
     ROW(Markdown, "markdown", ".md", "text/markdown; charset=utf-8", kParagraphs | kJoinable | kBytesPass,            \
         "CommonMark paragraphs with emphasis (docs/format-markdown.md)")                                              \
@@ -56,10 +57,10 @@ enum FormatTrait : uint32_t {
     ROW(Trace, "trace", ".trace", "text/plain; charset=utf-8", kJoinable | kBytesPass | kShowsCalls,                  \
         "every call the filter makes, one per line")                                                                  \
     ROW(Odt, "odt", ".odt", "application/vnd.oasis.opendocument.text",                                               \
-        kParagraphs | kTitled | kBinary | kZipPackage,                                                                \
+        kParagraphs | kTitled | kBinary | kZipPackage | kPaged,                                                       \
         "an OpenDocument text file with the document's layout (docs/format-odt.md)")                                  \
     ROW(Docx, "docx", ".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",             \
-        kParagraphs | kTitled | kBinary | kZipPackage,                                                                \
+        kParagraphs | kTitled | kBinary | kZipPackage | kPaged,                                                       \
         "a Word document with the document's layout (docs/format-docx.md)")                                           \
     ROW(Epub, "epub", ".epub", "application/epub+zip", kParagraphs | kTitled | kBinary | kZipPackage,                 \
         "an EPUB 3 book of the document's paragraphs (docs/format-epub.md)")
@@ -78,6 +79,13 @@ enum class Compression { kFast, kSmall };
 // "fast", "small" -> the choice; nullopt for any other name.
 std::optional<Compression> ParseCompression(std::string_view name);
 const char *CompressionName(Compression compression);
+// The paper the paged formats are set on (kPaged). US Letter is the
+// default: it holds the documents' 7.5 inches of text with half-inch
+// margins, as every output had it (docs/swconv.md, "Paper").
+enum class Paper { kLetter, kA4 };
+// "letter", "a4"; and back: nullopt for any other name.
+const char *PaperName(Paper paper);
+std::optional<Paper> ParsePaper(std::string_view name);
 
 struct OutputOptions {
     Encoding encoding = Encoding::kCp437;
@@ -87,6 +95,7 @@ struct OutputOptions {
     bool keepLines = false;
     PandocApi pandocApi = PandocApi::k1_22;
     Compression compression = Compression::kFast; // kZipPackage
+    Paper paper = Paper::kLetter; // kPaged
     // kTitled: a title; empty: none (html names its page after the input).
     std::string title;
     // What outputs that describe their source show of it (json all of it,

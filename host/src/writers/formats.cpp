@@ -70,6 +70,15 @@ std::optional<Compression> ParseCompression(std::string_view name) {
 
 const char *CompressionName(Compression compression) { return compression == Compression::kSmall ? "small" : "fast"; }
 
+const char *PaperName(Paper paper) { return paper == Paper::kA4 ? "a4" : "letter"; }
+
+std::optional<Paper> ParsePaper(std::string_view name) {
+    for (const Paper paper : {Paper::kLetter, Paper::kA4})
+        if (name == PaperName(paper))
+            return paper;
+    return std::nullopt;
+}
+
 Encoding TextEncodingFor(OutputFormat format, Encoding requested) {
     return FormatInfo(format).Has(kBytesPass) ? requested : UnicodeEncodingFor(requested);
 }

@@ -2,9 +2,13 @@
 // document is read (docs/format-html.md). The page holds no script and loads
 // nothing; every string from the document is escaped for the place it lands in.
 #include "output_buffer.h"
+#include "paper.h"
 #include "text_forms.h"
 #include "writer_factories.h"
 
+#include "swhost/printer_fonts.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -103,8 +107,6 @@ std::string Html(std::string_view text) {
     return out;
 }
 
-// The generic family that stands in for a printer font the browser lacks.
-const char *GenericFamily(std::string_view name) { return IsFixedPitchName(name) ? "monospace" : "serif"; }
 
 bool SameStops(const std::vector<TabStop> &a, const std::vector<TabStop> &b) {
     if (a.size() != b.size())
@@ -143,26 +145,24 @@ const char *AlignmentClass(int32_t alignment) {
     }
 }
 
-// The first stop beyond `penTw`; with none beyond it, a tab takes one column.
-int64_t NextStopTw(const std::vector<TabStop> &stops, int64_t penTw) {
-    bool found = false;
-    int64_t next = 0;
+// The first stop beyond `penTw`, or null: a tab then takes one column.
+const TabStop *NextStop(const std::vector<TabStop> &stops, int64_t penTw) {
+    const TabStop *next = nullptr;
     for (const TabStop &stop : stops)
-        if (stop.positionTw > penTw && (!found || stop.positionTw < next)) {
-            next = stop.positionTw;
-            found = true;
-        }
-    return found ? next : penTw + kColumnTw;
+        if (stop.positionTw > penTw && (next == nullptr || stop.positionTw < next->positionTw))
+            next = &stop;
+    return next;
 }
 
 const char *const kStyleSheet = R"css(html { background: #e6e6e6; }
 body { margin: 0; padding: 24px 12px; }
 .page { box-sizing: content-box; max-width: 540pt; margin: 0 auto; padding: 54pt;
   background: #fff; color: #111; box-shadow: 0 1px 6px rgba(0, 0, 0, 0.25);
-  font-family: monospace; font-size: 10pt; line-height: 12pt; overflow-x: auto; }
+  font-size: 10pt; line-height: 1.2; overflow-x: auto; }
 @media (max-width: 700px) { .page { padding: 18pt; } }
 .page p { margin: 0; white-space: pre-wrap; overflow-wrap: break-word; }
 .page p.row { white-space: pre; overflow-wrap: normal; }
+.page p.row.hanging { white-space: pre-wrap; overflow-wrap: break-word; }
 .align-right { text-align: right; }
 .align-centre { text-align: center; }
 .align-justify { text-align: justify; }
@@ -171,8 +171,11 @@ body { margin: 0; padding: 24px 12px; }
 .tab-block.right { margin-left: auto; }
 .tab-block > p { text-align: left; }
 .cell { display: inline-block; text-indent: 0; text-align: left; }
+.cell.decimal { display: inline-flex; align-items: baseline; }
+.cell.decimal > .whole { margin-left: auto; padding-left: 0.5em; white-space: pre; }
 .tab { display: inline-block; width: 0; height: 0; overflow: hidden; }
 .field { background: #eceff6; border-bottom: 1px dotted #8890a0; }
+b { font-weight: bold; }
 sup, sub { line-height: 0; }
 pre.box-drawing { margin: 0; font: inherit; white-space: pre; overflow-x: auto; }
 .running { color: #555; }
@@ -182,7 +185,6 @@ pre.box-drawing { margin: 0; font: inherit; white-space: pre; overflow-x: auto; 
 .frame { display: flex; flex-direction: column; border-collapse: collapse; }
 .frame > thead, .frame > tbody, .frame > tfoot, .frame tr, .frame td { display: block; padding: 0; }
 .frame > tfoot { order: 1; }
-@page { margin: 0.5in; }
 @media print {
   .frame { display: table; width: 100%; }
   .frame > thead { display: table-header-group; }
@@ -203,7 +205,10 @@ pre.box-drawing { margin: 0; font: inherit; white-space: pre; overflow-x: auto; 
 class HtmlWriter final : public ParagraphWriter {
 public:
     HtmlWriter(std::ostream &out, const OutputOptions &options)
-        : out_(out), inputName_(options.input.name), title_(options.title) {}
+        : out_(out), inputName_(options.input.name), title_(options.title), page_(PageLayoutOf(options.paper)) {
+        if (options.identification)
+            fontSizes_ = options.identification->fontSizes;
+    }
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
@@ -236,6 +241,8 @@ private:
     OutputBuffer out_;
     std::string inputName_;
     std::string title_;
+    const PageLayout &page_;
+    std::vector<PrinterFontSize> fontSizes_;
     std::set<int32_t> fontNumbers_; // the font table's, each with its class
 
     // The open tab block: its alignment ("" when none) and its first line's stops.
@@ -299,17 +306,33 @@ void HtmlWriter::Head(const DocumentHead &head) {
          << "<meta name=\"generator\" content=\"swconv\">\n"
          << "<title>" << Html(title) << "</title>\n<style>\n"
          << kStyleSheet;
-    // One class per font number; a number listed twice keeps its first name,
-    // as the lookup of a run's font does.
-    std::map<int32_t, const FontEntry *> fonts;
+    // The page is set in the document's first font; one class per font
+    // number, a number listed twice keeping its first name, as the lookup
+    // of a run's font does. The printer's own name stays beside the faces.
+    // The paper of the print, with the margins that keep the sheet's width.
+    out_ << "@page { size: " << page_.cssSize << "; margin:";
+    for (const int32_t marginTw : {page_.marginTopTw, page_.marginRightTw, page_.marginBottomTw, page_.marginLeftTw}) {
+        out_ << ' ';
+        AppendPointsOfTwips(out_, marginTw);
+    }
+    out_ << "; }\n";
+    const DocumentFonts fonts(head.fonts, fontSizes_);
+    out_ << ".page { font-family: " << CssFontStack(fonts.Body()) << "; }\n";
+    std::map<int32_t, const FontEntry *> numbers;
     for (const FontEntry &font : head.fonts)
-        fonts.emplace(font.number, &font);
-    for (const auto &[number, font] : fonts) {
+        numbers.emplace(font.number, fonts.EntryOf(font.number));
+    for (const auto &[number, font] : numbers) {
+        const ResolvedFont &resolved = fonts.Of(number);
         fontNumbers_.insert(number);
-        out_ << ".f" << number << " { font-family: ";
-        if (!font->name.empty() && !IsQualityName(font->name))
-            out_ << CssString(font->name) << ", ";
-        out_ << GenericFamily(font->name) << "; }\n";
+        out_ << ".f" << number << " { ";
+        if (!font->name.empty())
+            out_ << "--printer-font: " << CssString(font->name) << "; ";
+        out_ << "font-family: " << CssFontStack(resolved) << ";";
+        if (resolved.bold)
+            out_ << " font-weight: bold;";
+        if (resolved.italic)
+            out_ << " font-style: italic;";
+        out_ << " }\n";
     }
     out_ << "</style>\n</head>\n<body>\n"
          << "<main class=\"page\" data-format=\"" << Html(head.formatName) << "\">\n";
@@ -379,8 +402,11 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
         blockStops_ = style.tabStops;
     }
     const bool inTabBlock = !blockAlignment_.empty();
-    const int32_t indentTw = firstOfParagraph ? style.indentTw : 0;
-    const char *classList[5];
+    // Under a hanging first line every row starts at the margin, as the
+    // items of a numbered list do; their text wraps to the hanging lines.
+    const bool hanging = style.indentTw < 0;
+    const int32_t indentTw = firstOfParagraph || (hanging && IsTabRow(line)) ? style.indentTw : 0;
+    const char *classList[6];
     size_t classCount = 0;
     if (line.empty() && !line.continues)
         classList[classCount++] = "empty";
@@ -388,6 +414,8 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
         classList[classCount++] = "line";
     if (IsTabRow(line))
         classList[classCount++] = "row";
+    if (hanging)
+        classList[classCount++] = "hanging";
     if (line.hardBreak)
         classList[classCount++] = "hard";
     if (const char *alignment = AlignmentClass(style.alignment); alignment != nullptr && !inTabBlock)
@@ -395,6 +423,9 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
     // A spacing of 0 (spacing byte 0) would stack the lines on each other:
     // it is set as single spacing.
     const bool spaced = style.lineSpacingTw > 0 && style.lineSpacingTw != kSingleSpacingTw;
+    // A negative first-line indent hangs the other lines from a left
+    // indent as deep, so that the first line starts at the margin.
+    const int32_t hangTw = style.indentTw < 0 ? -style.indentTw : 0;
 
     out_ << "<p";
     if (classCount != 0) {
@@ -403,16 +434,23 @@ void HtmlWriter::OpenLine(const Line &line, bool firstOfParagraph) {
             out_ << (i == 0 ? "" : " ") << classList[i];
         out_ << '"';
     }
-    if (indentTw != 0 || spaced) {
+    if (indentTw != 0 || spaced || hangTw != 0) {
         out_ << " style=\"";
+        if (hangTw != 0) {
+            out_ << "margin-left:";
+            AppendPointsOfTwips(out_, hangTw);
+            out_ << ';';
+        }
         if (indentTw != 0) {
             out_ << "text-indent:";
             AppendPointsOfTwips(out_, indentTw);
             out_ << ';';
         }
         if (spaced) {
+            // Relative to each line's own type, as single spacing is: 1.2
+            // times the size for 240 twips.
             out_ << "line-height:";
-            AppendPointsOfTwips(out_, style.lineSpacingTw);
+            AppendDecimal(out_, int64_t{style.lineSpacingTw} / 2);
             out_ << ';';
         }
         out_ << '"';
@@ -470,7 +508,11 @@ void HtmlWriter::WriteItems(const Line &line) {
 // tabs goes in cells that reach from one stop to the next, so the text after
 // a tab starts at its stop whatever the browser's font makes of the text
 // before it. Which stop a tab reaches is counted in the document's own
-// fixed-pitch columns from the first-line indent.
+// fixed-pitch columns from the first-line indent. At a decimal stop the
+// cell holds the text before the tab and, set against the stop, the text
+// after it up to its point (all of it when it has none), so that points
+// line up at the stop and a wide cell pushes the figure on instead of
+// overprinting the text before it.
 template <typename Out>
 void HtmlWriter::WriteRuns(Out &target, const Line &line) {
     bool open = spacePending_; // a run begun before the line (the space that joins it)
@@ -480,19 +522,66 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
         target += ' ';
         spacePending_ = false;
     }
-    for (const LineItem &item : line) {
+    bool decimalOpen = false;
+    DecimalSplit split;
+    auto closeDecimal = [&] {
+        if (open)
+            CloseRun(target, style);
+        open = false;
+        out_ << cell_ << "</span></span>";
+        cell_.clear();
+        cellStartTw_ = penTw_;
+        decimalOpen = false;
+    };
+    for (size_t index = 0; index < line.itemCount; ++index) {
+        const LineItem &item = line.items[index];
         if (item.kind == ItemKind::kTab) {
             // Only a line written through cells holds tabs.
+            if (decimalOpen)
+                closeDecimal();
             if (open)
                 CloseRun(target, style);
             open = false;
-            const int64_t stopTw = NextStopTw(line.style->tabStops, penTw_);
-            out_ << "<span class=\"cell\" style=\"min-width:";
+            const TabStop *stop = NextStop(line.style->tabStops, penTw_);
+            const int64_t stopTw = stop != nullptr ? stop->positionTw : penTw_ + kColumnTw;
+            out_ << "<span class=\"cell";
+            if (stop != nullptr && stop->IsDecimal()) {
+                split = FindDecimal(line, index + 1, stop->DecimalChar());
+                out_ << " decimal\" style=\"min-width:";
+                AppendPointsOfTwips(out_, stopTw - cellStartTw_);
+                out_ << "\"><span>" << cell_ << "</span><span class=\"tab\">\t</span><span class=\"whole\">";
+                cell_.clear();
+                // In the document's columns too the figure never reaches
+                // back over the text before it.
+                const int64_t minimum = penTw_ + (penTw_ > cellStartTw_ ? kColumnTw : 0);
+                penTw_ = std::max(stopTw - split.columns * kColumnTw, minimum);
+                decimalOpen = true;
+                continue;
+            }
+            out_ << "\" style=\"min-width:";
             AppendPointsOfTwips(out_, stopTw - cellStartTw_);
             out_ << "\">" << cell_ << "</span><span class=\"tab\">\t</span>";
             cell_.clear();
             cellStartTw_ = penTw_ = stopTw;
             continue;
+        }
+        std::string_view text = item.kind == ItemKind::kText ? line.TextOf(item) : std::string_view();
+        if (decimalOpen && split.found && split.item == index) {
+            // The figure's whole part ends the cell; its point starts the next.
+            const std::string_view whole = text.substr(0, split.offset);
+            if (!whole.empty()) {
+                if (!open || style != item.style) {
+                    if (open)
+                        CloseRun(target, style);
+                    style = item.style;
+                    OpenRun(target, style);
+                    open = true;
+                }
+                AppendHtml(target, whole);
+                penTw_ += static_cast<int64_t>(CodePoints(whole)) * kColumnTw;
+            }
+            closeDecimal();
+            text.remove_prefix(split.offset);
         }
         if (!open || style != item.style) {
             if (open)
@@ -503,7 +592,6 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
         }
         switch (item.kind) {
         case ItemKind::kText: {
-            const std::string_view text = line.TextOf(item);
             AppendHtml(target, text);
             penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw;
             break;
@@ -528,6 +616,8 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
             break;
         }
     }
+    if (decimalOpen)
+        closeDecimal();
     if (open)
         CloseRun(target, style);
 }

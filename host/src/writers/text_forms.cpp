@@ -192,4 +192,35 @@ std::string CssString(std::string_view utf8) {
     return out;
 }
 
+DecimalSplit FindDecimal(const Line &line, size_t from, char point) {
+    DecimalSplit split;
+    for (size_t at = from; at < line.itemCount; ++at) {
+        const LineItem &item = line.items[at];
+        if (item.kind == ItemKind::kTab)
+            break;
+        if (item.kind == ItemKind::kField) {
+            split.columns += static_cast<int64_t>(CodePoints(FieldPlaceholder(item.code)));
+        } else if (item.kind == ItemKind::kText) {
+            const std::string_view text = line.TextOf(item);
+            const size_t found = text.find(point);
+            if (found != std::string_view::npos) {
+                split.columns += static_cast<int64_t>(CodePoints(text.substr(0, found)));
+                split.item = at;
+                split.offset = found;
+                split.found = true;
+                return split;
+            }
+            split.columns += static_cast<int64_t>(CodePoints(text));
+        }
+    }
+    return split;
+}
+
+std::string CssFontStack(const ResolvedFont &font) {
+    std::string stack;
+    for (const char *face : font.faces)
+        (stack += '"').append(face) += "\", ";
+    return stack += font.generic;
+}
+
 } // namespace swhost

@@ -4,6 +4,7 @@
 #define SWHOST_TEXT_FORMS_H
 
 #include "swhost/document.h"
+#include "swhost/printer_fonts.h"
 
 #include "../common/utf8.h"
 
@@ -33,6 +34,22 @@ constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(S
 // ("Courier 10", "Letter Gothic Mono"): these two are fixed-pitch faces.
 bool IsQualityName(std::string_view name);
 bool IsFixedPitchName(std::string_view name);
+
+// Where the text after a tab to a decimal stop meets the stop: the item
+// and the byte of its first `point`, and the columns before it, looking
+// from item `from` to the next tab or the line's end; without a point
+// there (found false), the columns of all of it.
+struct DecimalSplit {
+    size_t item = 0;
+    size_t offset = 0;
+    int64_t columns = 0;
+    bool found = false;
+};
+DecimalSplit FindDecimal(const Line &line, size_t from, char point);
+
+// A font's faces as a CSS font-family list that ends in its generic
+// family: "Courier New", "Liberation Mono", "DejaVu Sans Mono", monospace.
+std::string CssFontStack(const ResolvedFont &font);
 
 // `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
