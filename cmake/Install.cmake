@@ -148,6 +148,7 @@ if(SWFILTER_BUILD_HOST AND TARGET swconv)
     ${PROJECT_SOURCE_DIR}/docs/identify.md
     ${PROJECT_SOURCE_DIR}/docs/document-source.md
     ${PROJECT_SOURCE_DIR}/docs/paragraphs.md
+    ${PROJECT_SOURCE_DIR}/docs/fonts.md
     ${PROJECT_SOURCE_DIR}/docs/host-trace.md
     ${PROJECT_SOURCE_DIR}/docs/performance.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_tools} COMPONENT tools)

@@ -36,6 +36,11 @@ missing() {
   [ -f /usr/include/minizip/zip.h ] || need+=(libminizip-dev)
   command -v pkg-config >/dev/null || need+=(pkg-config)
   command -v soffice >/dev/null || need+=(libreoffice-writer-nogui)
+  # The faces that printer fonts are set in (docs/fonts.md): the
+  # metric-compatible twins of the faces the outputs name, and DejaVu, so
+  # that LibreOffice and Chromium show each family class as it is meant.
+  [ -f /usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf ] || need+=(fonts-liberation2)
+  [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
   command -v pdftotext >/dev/null || need+=(poppler-utils)
   [ -f /usr/share/java/epubcheck.jar ] || need+=(epubcheck)
   command -v cmark >/dev/null || need+=(cmark)

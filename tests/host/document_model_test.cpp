@@ -226,6 +226,35 @@ TEST(TextSink, WritesLinesWithTabsFieldsAndDecodedCharacters) {
     EXPECT_EQ(TextOfCalls(calls, raw), "To:\tCaf\x82\t{page}\n\n{date}{time}\n");
 }
 
+// A decimal stop at column 20: the whole part of each figure ends at the
+// stop, a figure without a point ends there too, and one that would reach
+// back over the cell before goes on one space after it.
+TEST(TextSink, ExpandedTabsAlignFiguresOnTheirPointsAtADecimalStop) {
+    const TabStopRecord stop = {SW_TAB_STOP_KIND_2, SW_TAB_STOP_FILL, 0, 2880};
+    auto rows = [&](Sink &s) {
+        s.OutSetting(SW_SETTING_TABS_BEGIN, 0, 0, 0);
+        s.OutTabStop(&stop);
+        s.OutSetting(SW_SETTING_TABS_END, 0, 0, 0);
+        for (const auto &[item, figure] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"Hinges", "4.50"}, {"Cord", "1,234.75"}, {"Screws", "130"}, {"", "9.60"},
+                 {"Extension ladders", "1,234.75"}}) {
+            swtest::SendText(s, item);
+            s.OutSpecial(SW_SPECIAL_TAB);
+            swtest::SendText(s, figure);
+            s.OutBreak(SW_BREAK_LINE, 0);
+        }
+        s.OutBreak(SW_BREAK_END_OF_DOCUMENT, 0);
+    };
+    swhost::OutputOptions expand;
+    expand.expandTabs = true;
+    EXPECT_EQ(TextOfCalls(rows, expand), "Hinges             4.50\n"
+                                         "Cord           1,234.75\n"
+                                         "Screws           130\n"
+                                         "                   9.60\n"
+                                         "Extension ladders 1,234.75\n");
+    EXPECT_EQ(TextOfCalls(rows), "Hinges\t4.50\nCord\t1,234.75\nScrews\t130\n\t9.60\nExtension ladders\t1,234.75\n");
+}
+
 TEST(TextSink, ATabBeyondTheLastStopIsOneSpace) {
     swhost::OutputOptions expand;
     expand.expandTabs = true;

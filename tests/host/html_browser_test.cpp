@@ -343,4 +343,142 @@ TEST(HtmlInBrowser, ReportKeepsItsTabRowsWholeAtNarrowWidthsAndInPrint) {
     }
 }
 
+// Large type, hanging items and a decimal column, laid out at a phone's
+// width and printed.
+const char kLayoutSource[] = R"src(header "Layout\x1A"
+prelude 3 "\x01\x00\x02"
+font 1 "Roman 10" size=100
+font 2 "Roman 24 Bold" size=240 attrs=0x0400
+font 3 "Swiss 36" size=360
+page-layout 0 0 720 10800 1 2
+font-switch 0x01
+text "Price list and terms of trade for the spring quarter"
+font-switch 0x00
+paragraph-end
+font-switch 0x02
+text "Thirty-six point heading that wraps"
+font-switch 0x00
+paragraph-end
+page-layout -360 0 720 10800 1 2
+ruler 1:720
+text "1."
+tab
+text "Goods are sent within fourteen days of the order, carriage paid above the amount in the list."
+paragraph-end
+text "2."
+tab
+text "Prices hold until the end of the quarter."
+paragraph-end
+page-layout 0 0 720 10800 1 2
+ruler 1:720 2:5040
+text "Hinges"
+tab
+text "4.50"
+paragraph-end
+text "Ladder"
+tab
+text "1,234.75"
+paragraph-end
+text "Cord"
+tab
+text "12.25"
+paragraph-end
+end
+)src";
+
+const char kLayoutHarness[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>harness</title></head>
+<body style="margin:0">
+<iframe id="page" src="layout.html" style="width:WIDTHpx;height:1400px;border:0;display:block"></iframe>
+<pre id="result">not measured</pre>
+<script>
+window.addEventListener('load', function () {
+  var out = [];
+  try {
+    var doc = document.getElementById('page').contentDocument;
+    // The line boxes of the large type, one rectangle per line: none may
+    // reach into the next.
+    var overlaps = 0, lines = 0;
+    doc.querySelectorAll('span[style*="font-size:24pt"], span[style*="font-size:36pt"]').forEach(function (span) {
+      var range = doc.createRange();
+      range.selectNodeContents(span);
+      var rects = Array.prototype.slice.call(range.getClientRects()).sort(function (a, b) { return a.top - b.top; });
+      for (var i = 1; i < rects.length; ++i) {
+        if (rects[i].top - rects[i - 1].top < 1) continue;
+        ++lines;
+        if (rects[i - 1].bottom > rects[i].top + 0.5) ++overlaps;
+      }
+    });
+    out.push('wrapped=' + lines, 'overlaps=' + overlaps);
+    // The points of the decimal column.
+    var points = [];
+    var walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+    for (var n = walker.nextNode(); n; n = walker.nextNode())
+      if (/^\.\d\d$/.test(n.data)) {
+        var r = doc.createRange();
+        r.setStart(n, 0);
+        r.setEnd(n, 1);
+        points.push(r.getBoundingClientRect().left);
+      }
+    out.push('points=' + points.length, 'spread=' + (Math.max.apply(null, points) - Math.min.apply(null, points)));
+  } catch (e) {
+    out.push('error=' + e);
+  }
+  document.getElementById('result').textContent = out.join('\n');
+});
+</script>
+</body></html>
+)html";
+
+TEST(HtmlInBrowser, LargeTypeKeepsItsLinesApartHangingItemsPrintTheirNumbersAndPointsLineUp) {
+    std::string chromium = Chromium();
+    if (chromium.empty())
+        GTEST_SKIP() << "no chromium on the PATH and SWTEST_CHROMIUM not set (apt-get install chromium)";
+    const std::string timeout = FindOnPath("timeout");
+    ASSERT_FALSE(timeout.empty()) << "timeout (coreutils) is needed to bound the browser";
+    swtest::TempDir dir;
+    const std::string document = dir.path() + "/layout.sw";
+    swtest::ProcessResult composed =
+        swtest::RunProcess({SWTEST_SWCOMPOSE, dir.Write("layout.swsrc", kLayoutSource), "-o", document});
+    ASSERT_EQ(composed.exitStatus, 0) << composed.err;
+    const std::string html = dir.path() + "/layout.html";
+    swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "--to", "html", "-o", html, document});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+
+    for (const char *width : {"320", "1000"}) {
+        std::string harness = kLayoutHarness;
+        harness.replace(harness.find("WIDTH"), 5, width);
+        std::vector<std::string> args = BrowserCommand(timeout, chromium, dir);
+        args.push_back(std::string("--window-size=") + width + ",1400");
+        args.push_back("--dump-dom");
+        args.push_back("file://" + dir.Write("harness.html", harness));
+        swtest::ProcessResult measured = swtest::RunProcess(args);
+        ASSERT_EQ(measured.exitStatus, 0) << measured.Describe() << "\n" << measured.err;
+        std::map<std::string, std::string> m = Measurements(measured.out);
+        ASSERT_EQ(m.count("error"), 0u) << m["error"];
+        if (std::string(width) == "320")
+            EXPECT_GE(std::atoi(m["wrapped"].c_str()), 3) << "the titles wrap at 320px";
+        EXPECT_EQ(m["overlaps"], "0") << width;
+        EXPECT_EQ(m["points"], "3");
+        EXPECT_LT(std::atof(m["spread"].c_str()), 0.5) << width << "px: the points stand apart";
+    }
+
+    // Printed, the hanging item's number stands inside the page, at the
+    // margin of the lines around it.
+    const std::string pdf = dir.path() + "/layout.pdf";
+    std::vector<std::string> print = BrowserCommand(timeout, chromium, dir);
+    print.push_back("--no-pdf-header-footer");
+    print.push_back("--print-to-pdf=" + pdf);
+    print.push_back("file://" + html);
+    swtest::ProcessResult printed = swtest::RunProcess(print);
+    ASSERT_EQ(printed.exitStatus, 0) << printed.Describe() << "\n" << printed.err;
+    auto words = swtest::WordBoxes(pdf);
+    if (words.empty())
+        GTEST_SKIP() << "poppler-utils is not installed: the printed page is not read";
+    ASSERT_EQ(words.count("1."), 1u);
+    ASSERT_EQ(words.count("Hinges"), 1u);
+    EXPECT_NEAR(words.find("1.")->second.xMin, words.find("Hinges")->second.xMin, 1);
+    EXPECT_GT(words.find("Goods")->second.xMin, words.find("1.")->second.xMax);
+}
+
 } // namespace

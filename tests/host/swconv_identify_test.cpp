@@ -316,6 +316,10 @@ TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
          swhost::FormatNamesWith(swhost::kZipPackage).empty()
              ? "--compression is for the zip packages, which this build does not write"
              : "--compression is for the zip packages (" + swhost::FormatNamesWith(swhost::kZipPackage) + "), not html"},
+        {{"--paper", "a4"}, "--paper is for the outputs set on pages (" + swhost::FormatNamesWith(swhost::kPaged) +
+                                "), not text"},
+        {{"--paper", "legal", "-t", "html"}, "--paper needs letter or a4, not 'legal'"},
+        {{"--title", "Memo", "-t", "html", "-O", "out"}, "--title names one document, not those of -O DIR"},
         {{"--identify", "--keep-lines"}, "--keep-lines does nothing with --identify"},
         {{"--identify", "--title", "Memo"}, "--title does nothing with --identify"},
         {{"--identify", "-t", "html"}, "-t does nothing with --identify"},

@@ -123,6 +123,7 @@ class OptionsTest(unittest.TestCase):
                  ("markdown", dict(keep_lines=True), ("--keep-lines",)),
                  ("pandoc", dict(title="A Memo", pandoc_api="1.23"), ("--title", "A Memo", "--pandoc-api", "1.23")),
                  ("html", dict(title="Brass & <Hinges>"), ("--title", "Brass & <Hinges>")),
+                 ("html", dict(paper="a4"), ("--paper", "a4")),
                  ("text", dict(expand_tabs=True), ("--expand-tabs",))]
         for to, options, arguments in cases:
             with self.subTest(to=to, options=options):
@@ -140,12 +141,17 @@ class OptionsTest(unittest.TestCase):
                                      ("markdown", dict(title="Memo"), "title is for the outputs that carry one"),
                                      ("html", dict(pandoc_api="1.23"), "pandoc_api is for pandoc's model"),
                                      ("html", dict(expand_tabs=True), "expand_tabs is for"),
-                                     ("pandoc", dict(pandoc_api="1.24"), "pandoc_api is '1.22'")]:
+                                     ("pandoc", dict(pandoc_api="1.24"), "pandoc_api is '1.22'"),
+                                     ("text", dict(paper="a4"), "paper is for the outputs set on pages"),
+                                     ("html", dict(paper="legal"), "paper is 'letter' or 'a4'")]:
             with self.subTest(to=to, options=options):
                 with self.assertRaisesRegex(ValueError, re.escape(message)):
                     swfilter.convert(SAMPLE, to, **options)
         with self.assertRaisesRegex(TypeError, "unexpected keyword argument 'keeplines'"):
             swfilter.convert(SAMPLE, "html", keeplines=True)
+        # One title would name every document of a batch alike.
+        with self.assertRaisesRegex(ValueError, "title names one document"):
+            swfilter.convert_batch([(SAMPLE, "memo.html")], tempfile.gettempdir(), "html", title="Memo")
         # Left at their defaults they are no option given.
         self.assertEqual(swfilter.convert(SAMPLE, "text", keep_lines=False, title=None), swconv(SAMPLE))
 
