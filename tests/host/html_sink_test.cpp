@@ -212,7 +212,7 @@ TEST(HtmlSink, RendersRunsParagraphStylesAndFieldsAsDocumented) {
              s.OutBreak(SW_BREAK_LINE, 0);
          },
          // A hanging first line starts at the margin; spacing follows the type.
-         "<p style=\"margin-left:36.5pt;text-indent:-36.5pt;line-height:2.4;\">a</p>\n"
+         "<p class=\"hanging\" style=\"margin-left:36.5pt;text-indent:-36.5pt;line-height:2.4;\">a</p>\n"
          "<p style=\"text-indent:0.05pt;line-height:1.25;\">b</p>\n<p>c</p>\n"},
         {"fields and marks inside the run of their style",
          [](Sink &s) {

@@ -28,13 +28,25 @@ const char *const kExamples[] = {"sample", "letter", "report", "codepage", "long
 
 bool Built(const char *format) { return swhost::ParseOutputFormat(format).has_value(); }
 
-// The document as the reflow rule makes it, as plain text: a paragraph a
-// line, a kept break a new line, a blank line an empty one.
+// The text as the reflow rule makes it, as plain text: a paragraph a line,
+// a kept break a new line, a blank line an empty one. Where the running
+// headers and footers are the pages' (odt, docx), they are left out.
 class ReflowedText final : public swhost::ParagraphWriter {
 public:
     void Head(const swhost::DocumentHead &) override {}
     void BeginParagraph(const swhost::Line &) override {}
+    explicit ReflowedText(bool pages) : pages_(pages) {}
+    void BeginBlock(swhost::BlockKind kind, const swhost::Line &) override {
+        running_ = pages_ && (kind == swhost::BlockKind::kHeader || kind == swhost::BlockKind::kFooter);
+    }
+    void EndBlock(swhost::BlockKind) override {
+        if (!running_)
+            text += '\n';
+        running_ = false;
+    }
     void ParagraphLine(const swhost::Line &line, swhost::LineJoin join) override {
+        if (running_)
+            return;
         if (join == swhost::LineJoin::kLineBreak)
             text += '\n';
         else if (join == swhost::LineJoin::kSpace)
@@ -52,11 +64,15 @@ public:
     void BlankLine(const swhost::Line &) override { text += '\n'; }
     void End() override {}
     std::string text;
+
+private:
+    bool pages_;
+    bool running_ = false;
 };
 
-std::string ReflowedTextOf(const swhost::FilterLibrary &filter, std::vector<uint8_t> bytes) {
-    ReflowedText reflowed;
-    swhost::ParagraphGrouper grouper(reflowed, {});
+std::string ReflowedTextOf(const swhost::FilterLibrary &filter, std::vector<uint8_t> bytes, bool pages = true) {
+    ReflowedText reflowed(pages);
+    swhost::ParagraphGrouper grouper(reflowed, {}, swhost::IdentifyBytes(bytes.data(), bytes.size()).runningTexts);
     swhost::LineAssembler assembler(swhost::Encoding::kCp437, grouper);
     swhost::MemoryHostFile file(std::move(bytes));
     file.KeepLog(false);
@@ -161,6 +177,9 @@ TEST_F(WordProcessorFormats, LibreOfficeReadsTheReflowedTextOfEveryExample) {
             ASSERT_FALSE(shown.empty());
             if (shown.rfind("\xEF\xBB\xBF", 0) == 0) // the byte order mark of LibreOffice's text
                 shown.erase(0, 3);
+            // The space that keeps a figure at a decimal stop off the text before its tab.
+            for (size_t at; (at = shown.find(" \t")) != std::string::npos;)
+                shown.erase(at, 1);
             EXPECT_TRUE(MatchesWithFields(shown, expected)) << "LibreOffice:\n" << shown << "\nswconv:\n" << expected;
         }
     }
@@ -225,8 +244,11 @@ if path.endswith('.odt'):
     # The paragraphs and spans of content.xml name the common styles of styles.xml.
     content = ET.fromstring(package.read('content.xml'))
     styles = ET.fromstring(package.read('styles.xml'))
-    used = {p.get(q('text:style-name')) for p in content.iter(q('text:p'))}
-    spans = {s.get(q('text:style-name')) for s in content.iter(q('text:span'))}
+    # The running texts stand in the page styles, among the master pages of styles.xml.
+    masters = list(styles.iter(q('style:master-page')))
+    holders = [content] + masters
+    used = {p.get(q('text:style-name')) for h in holders for p in h.iter(q('text:p'))}
+    spans = {s.get(q('text:style-name')) for h in holders for s in h.iter(q('text:span'))}
     pitch = {f.get(q('style:name')): f.get(q('style:font-pitch')) for f in styles.iter(q('style:font-face'))}
     align = {'start': 'left', 'end': 'right', 'center': 'centre', 'justify': 'justify'}
     for style in styles.iter(q('style:style')):
@@ -244,19 +266,29 @@ if path.endswith('.odt'):
             facts.add('font %s%s' % (name, ' fixed' if pitch.get(name) == 'fixed' else ''))
             facts.add('size %d' % round(float(props.get(q('fo:font-size')).rstrip('pt')) * 2))
     for kind, element in (('page', 'page-number'), ('date', 'date'), ('time', 'time')):
-        if list(content.iter(q('text:' + element))):
+        if any(list(h.iter(q('text:' + element))) for h in holders):
             facts.add('field ' + kind)
+    for master in masters:
+        for part in ('header', 'footer'):
+            if master.find(q('style:' + part)) is not None:
+                facts.add('running ' + part)
 else:
     for part in ('[Content_Types].xml', '_rels/.rels', 'word/_rels/document.xml.rels', 'word/styles.xml', 'word/fontTable.xml'):
         ET.fromstring(package.read(part))
     w = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
     document = ET.fromstring(package.read('word/document.xml'))
+    # The running texts are parts of their own, which the sections name.
+    running = [(name, ET.fromstring(package.read(name))) for name in package.namelist()
+               if name.startswith(('word/header', 'word/footer'))]
+    holders = [document] + [part for name, part in running]
+    for name, part in running:
+        facts.add('running ' + ('header' if 'header' in name else 'footer'))
     fonts = ET.fromstring(package.read('word/fontTable.xml'))
     pitch = {f.get(w + 'name'): f.find(w + 'pitch').get(w + 'val') for f in fonts.iter(w + 'font')}
     # What a paragraph leaves out, it has of the defaults: styles.xml's spacing, no indent, left.
     defaults = ET.fromstring(package.read('word/styles.xml')).find(w + 'docDefaults/' + w + 'pPrDefault/' + w + 'pPr')
     align = {'left': 'left', 'right': 'right', 'center': 'centre', 'both': 'justify'}
-    for p in document.iter(w + 'p'):
+    for p in (p for h in holders for p in h.iter(w + 'p')):
         props = p.find(w + 'pPr')
         props = ET.Element(w + 'pPr') if props is None else props
         jc = props.find(w + 'jc')
@@ -268,12 +300,12 @@ else:
         facts.add('spacing %s' % (defaults if spacing is None else props).find(w + 'spacing').get(w + 'line'))
         for stop in props.iter(w + 'tab'):
             facts.add('tab %s %s' % (stop.get(w + 'pos'), stop.get(w + 'val')))
-    for r in document.iter(w + 'r'):
+    for r in (r for h in holders for r in h.iter(w + 'r')):
         props = r.find(w + 'rPr')
         name = props.find(w + 'rFonts').get(w + 'ascii')
         facts.add('font %s%s' % (name, ' fixed' if pitch.get(name) == 'fixed' else ''))
         facts.add('size %s' % props.find(w + 'sz').get(w + 'val'))
-    for field in document.iter(w + 'fldSimple'):
+    for field in (f for h in holders for f in h.iter(w + 'fldSimple')):
         facts.add('field ' + {'PAGE': 'page', 'DATE': 'date', 'TIME': 'time'}[field.get(w + 'instr').strip()])
 for fact in sorted(facts):
     print(fact)
@@ -288,17 +320,17 @@ TEST_F(WordProcessorFormats, ThePackagesCarryTheRulersAlignmentsIndentsFontsSize
         // two stops of the second kind (decimal) at 5760 and 7920; table 2's
         // at 3600 and 6480; justified prose at one and a half lines with a
         // half-inch first-line indent; the right-aligned title; the faces of
-        // the font table and the draft face (fixed pitch) at their sizes; the
-        // three fields of the header and footer.
+        // the font table's "Roman" faces as the serif face and the draft face
+        // as the fixed-pitch one, at their sizes; the running header and
+        // footer, and the three fields in them.
         {"report",
          {"tab 2880 left", "tab 5760 decimal", "tab 7920 decimal", "tab 3600 left", "tab 6480 decimal",
           "align justify", "align right", "align left", "indent 720", "indent 0", "spacing 360", "spacing 240",
-          "font Roman 10", "font Roman 14 Bold", "font Roman 7 Superior", "font Courier New fixed", "size 28",
-          "size 20", "size 14", "size 17", "field page", "field date", "field time"}},
-        // The letterhead's stop at 4.5 inches; the body face by its name,
-        // fixed pitch as its name says, and the printer's quality face.
-        {"letter", {"tab 6480 left", "align left", "indent 0", "spacing 240", "font Courier 10 fixed",
-                    "font Courier 10 Bold fixed", "font Courier New fixed", "size 20"}},
+          "font Times New Roman", "font Courier New fixed", "size 28", "size 20", "size 14", "size 17",
+          "field page", "field date", "field time", "running header", "running footer"}},
+        // The letterhead's stop at 4.5 inches; the body face, "Courier 10",
+        // its bold face and the printer's quality face all the fixed-pitch face.
+        {"letter", {"tab 6480 left", "align left", "indent 0", "spacing 240", "font Courier New fixed", "size 20"}},
     };
     for (const auto &c : cases) {
         for (const char *format : {"odt", "docx"}) {
@@ -408,7 +440,7 @@ TEST_F(WordProcessorFormats, TheEpubIsABookOfTheReflowedTextInChaptersOfBoundedS
         // The 1 MB example takes several chapters; the others one.
         EXPECT_EQ(chapters > 1, std::string(example) == "long") << chapters;
         EXPECT_EQ(swtest::WordsOf(book->out.substr(book->out.find('\n') + 1)),
-                  swtest::WordsOf(ReflowedTextOf(filter, swtest::ExampleDocument(example))));
+                  swtest::WordsOf(ReflowedTextOf(filter, swtest::ExampleDocument(example), false)));
     }
 }
 
@@ -504,6 +536,146 @@ print(sum(i.compress_size for i in fast.infolist()) > sum(i.compress_size for i 
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_EQ(same->exitStatus, 0) << same->err;
         EXPECT_EQ(same->out, "True\n");
+    }
+}
+
+// Two header/footer definitions, printer fonts of the three classes, a
+// hanging numbered item and a figure that would run into the text before
+// its decimal stop.
+const char kPagedSource[] = R"src(header "Paged\x1A"
+prelude 3 "\x01\x00\x02"
+font 1 "Times Roman 12" size=120
+font 2 "Courier 10" size=120
+font 3 "Swiss 12" size=120
+font 4 "Roman 14 Bold" size=140
+header-footer "First running head" "First foot, page %p"
+page-layout 0 0 720 10800 1 2
+text "Body text of the first part."
+paragraph-end
+page-layout -360 0 720 10800 1 2
+ruler 1:720
+text "1."
+tab
+text "An item whose first line starts at the margin."
+paragraph-end
+page-layout 0 0 720 10800 1 2
+ruler 1:720 2:2160
+font-switch 0x01
+text "Portsea"
+tab
+text "stock"
+paragraph-end
+font-switch 0x02
+text "Swiss text."
+font-switch 0x03
+text "Roman bold."
+font-switch 0x00
+paragraph-end
+header-footer "Second running head" "Second foot, page %p"
+text "Body text of the second part."
+paragraph-end
+end
+)src";
+
+// Where each text went, as the packages hold it; the faces with their class.
+const char kPagedParts[] = R"py(
+import sys, zipfile, re, xml.etree.ElementTree as ET
+path = open(sys.argv[1]).read().strip()
+package = zipfile.ZipFile(path)
+def text(xml):
+    return ' '.join(re.sub(r'<[^>]+>', ' ', xml).split())
+if path.endswith('.docx'):
+    w = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+    body = package.read('word/document.xml').decode()
+    for name in sorted(n for n in package.namelist() if n.startswith(('word/header', 'word/footer'))):
+        part = package.read(name).decode()
+        print(name.split('/')[1].rstrip('0123456789.xml'), text(part), 'PAGE' if ' PAGE ' in part else '')
+    print('sections', body.count('<w:sectPr>'), 'references', body.count('<w:headerReference'))
+    fonts = ET.fromstring(package.read('word/fontTable.xml'))
+    for font in fonts.iter(w + 'font'):
+        print('face', font.get(w + 'name'), font.find(w + 'family').get(w + 'val'), font.find(w + 'pitch').get(w + 'val'))
+    styles = ET.fromstring(package.read('word/styles.xml'))
+    faces = {f.get(w + 'name') for f in fonts.iter(w + 'font')}
+    for holder in [ET.fromstring(body)] + [styles]:
+        for run_fonts in holder.iter(w + 'rFonts'):
+            assert run_fonts.get(w + 'ascii') in faces, run_fonts.get(w + 'ascii')
+    for style in styles.iter(w + 'style'):
+        if style.get(w + 'type') == 'character':
+            print('character style', style.find(w + 'name').get(w + 'val'))
+else:
+    s = '{urn:oasis:names:tc:opendocument:xmlns:style:1.0}'
+    body = package.read('content.xml').decode()
+    styles = ET.fromstring(package.read('styles.xml'))
+    for master in styles.iter(s + 'master-page'):
+        for part in ('header', 'footer'):
+            element = master.find(s + part)
+            if element is not None:
+                print(part, text(ET.tostring(element).decode()), 'PAGE' if list(element.iter('{urn:oasis:names:tc:opendocument:xmlns:text:1.0}page-number')) else '')
+    print('page styles', len(list(styles.iter(s + 'master-page'))), 'starts', len([st for st in styles.iter(s + 'style') if st.get(s + 'master-page-name')]))
+    for face in styles.iter(s + 'font-face'):
+        print('face', face.get(s + 'name'), face.get(s + 'font-family-generic'), face.get(s + 'font-pitch'))
+    for style in styles.iter(s + 'style'):
+        if style.get(s + 'display-name'):
+            print('character style', style.get(s + 'display-name'))
+print('in the body:', [t for t in ('running head', 'foot') if t in text(body)])
+)py";
+
+TEST_F(WordProcessorFormats, RunningTextsGoToThePagesFacesResolveAndItemsHangInsideThePage) {
+    const std::string source = dir_->Write("paged.swsrc", kPagedSource);
+    const std::string document = dir_->path() + "/paged.sw";
+    swtest::ProcessResult composed = swtest::RunProcess({SWTEST_SWCOMPOSE, source, "-o", document});
+    ASSERT_EQ(composed.exitStatus, 0) << composed.err;
+    // Each class's face with its family and pitch, and a character style
+    // named after each printer font that text was set in.
+    const std::string faces = "face Courier New modern fixed\nface Times New Roman roman variable\n"
+                              "face Arial swiss variable\n"
+                              "character style Times Roman 12\ncharacter style Courier 10\n"
+                              "character style Swiss 12\ncharacter style Roman 14 Bold\n";
+    const struct {
+        const char *format;
+        std::string parts;
+    } cases[] = {
+        {"docx", "footer First foot, page 1 PAGE\nfooter Second foot, page 1 PAGE\nheader First running head \n"
+                 "header Second running head \nsections 2 references 2\n" + faces + "in the body: []\n"},
+        {"odt", "header First running head \nfooter First foot, page PAGE\nheader Second running head \n"
+                "footer Second foot, page PAGE\npage styles 2 starts 1\n" + faces + "in the body: []\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string output = dir_->path() + "/paged." + c.format;
+        swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "-t", c.format, "-o", output, document});
+        ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+        std::optional<swtest::ProcessResult> parts = swtest::RunPython(kPagedParts, output);
+        if (!parts)
+            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_EQ(parts->exitStatus, 0) << parts->err;
+        EXPECT_EQ(parts->out, c.parts);
+    }
+    if (soffice_.empty() || swtest::FindProgram("pdftotext").empty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils is not installed: the pages are not looked at";
+    // Printed: each definition heads its page, the item's number stands at
+    // the margin, and the figure follows the text before its stop.
+    swtest::ProcessResult printed = swtest::RunProcess(
+        {soffice_, "-env:UserInstallation=file://" + dir_->path() + "/profile", "--headless", "--convert-to", "pdf",
+         "--outdir", dir_->path() + "/paged", dir_->path() + "/paged.odt", dir_->path() + "/paged.docx"});
+    ASSERT_EQ(printed.exitStatus, 0) << printed.err;
+    constexpr double kMarginPt = 36;
+    for (const char *format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        const std::string pdf = dir_->path() + "/paged/paged.pdf";
+        // LibreOffice names both PDFs alike: convert the other again after this one.
+        swtest::ProcessResult one = swtest::RunProcess(
+            {soffice_, "-env:UserInstallation=file://" + dir_->path() + "/profile", "--headless", "--convert-to", "pdf",
+             "--outdir", dir_->path() + "/paged", dir_->path() + "/paged." + format});
+        ASSERT_EQ(one.exitStatus, 0) << one.err;
+        auto words = swtest::WordBoxes(pdf);
+        ASSERT_EQ(words.count("First"), 2u); // head and foot
+        ASSERT_EQ(words.count("1."), 1u);
+        ASSERT_EQ(words.count("Body"), 1u); // the first page's
+        EXPECT_LT(words.find("First")->second.yMin, words.find("Body")->second.yMin);
+        EXPECT_NEAR(words.find("1.")->second.xMin, kMarginPt, 1.5);
+        EXPECT_GT(words.find("An")->second.xMin, words.find("1.")->second.xMax);
+        EXPECT_GT(words.find("stock")->second.xMin, words.find("Portsea")->second.xMax + 1);
     }
 }
 

@@ -72,8 +72,12 @@ void Spacing(XmlWriter &xml, int32_t lineSpacingTw) {
 
 // A paragraph's tab stops, spacing, first-line indent and alignment, those
 // of the defaults (single spacing, no indent, left-aligned: styles.xml)
-// left out; a paragraph of the defaults has none.
+// left out; a paragraph of the defaults has none. A negative first-line
+// indent hangs the other lines from a left indent as deep, so that the
+// first line starts at the margin; the stops, which Word counts from the
+// margin, move with the lines.
 void ParagraphProperties(XmlWriter &xml, const ParagraphStyle &style) {
+    const int32_t hangTw = style.indentTw < 0 ? -style.indentTw : 0;
     const int32_t spacingTw = LineSpacingOf(style);
     if (style.tabStops.empty() && spacingTw == kSingleSpacingTw && style.indentTw == 0 &&
         style.alignment == SW_ALIGN_LEFT)
@@ -83,8 +87,8 @@ void ParagraphProperties(XmlWriter &xml, const ParagraphStyle &style) {
         xml.Start("w:tabs");
         for (const TabStop &stop : style.tabStops) {
             xml.Start("w:tab");
-            xml.Attribute("w:val", IsDecimalStop(stop) ? "decimal" : "left");
-            xml.Attribute("w:pos", stop.positionTw);
+            xml.Attribute("w:val", stop.IsDecimal() ? "decimal" : "left");
+            xml.Attribute("w:pos", int64_t{stop.positionTw} + hangTw);
             xml.End();
         }
         xml.End();
@@ -94,10 +98,12 @@ void ParagraphProperties(XmlWriter &xml, const ParagraphStyle &style) {
         Spacing(xml, spacingTw);
     if (style.indentTw != 0) {
         xml.Start("w:ind");
-        if (style.indentTw > 0)
+        if (style.indentTw > 0) {
             xml.Attribute("w:firstLine", style.indentTw);
-        else
-            xml.Attribute("w:hanging", -static_cast<int64_t>(style.indentTw));
+        } else {
+            xml.Attribute("w:left", hangTw);
+            xml.Attribute("w:hanging", hangTw);
+        }
         xml.End();
     }
     if (style.alignment != SW_ALIGN_LEFT) {
@@ -108,9 +114,15 @@ void ParagraphProperties(XmlWriter &xml, const ParagraphStyle &style) {
     xml.End();
 }
 
-// A run's face, size and attributes.
-void RunPropertiesOf(XmlWriter &xml, const CharStyle &style, const Face &face) {
+// A run's printer font (the character style named after it), face, size
+// and attributes.
+void RunPropertiesOf(XmlWriter &xml, const CharStyle &style, const Face &face, const std::string &printerStyle) {
     xml.Start("w:rPr");
+    if (!printerStyle.empty()) {
+        xml.Start("w:rStyle");
+        xml.Attribute("w:val", printerStyle);
+        xml.End();
+    }
     RunFonts(xml, face);
     if (style.Has(SW_ATTR_BOLD))
         xml.Empty("w:b");
@@ -143,16 +155,29 @@ struct PackagePart {
 class DocxWriter final : public ParagraphWriter {
 public:
     DocxWriter(std::ostream &out, const OutputOptions &options)
-        : zip_(out, options.compression), title_(options.title), page_(PageLayoutFor(options)) {}
+        : zip_(out, options.compression), title_(options.title), page_(PageLayoutFor(options)), faces_(options) {}
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
     void ParagraphLine(const Line &line, LineJoin join) override;
     void EndParagraph() override;
     void BlankLine(const Line &line) override;
+    void BeginBlock(BlockKind kind, const Line &first) override;
+    void EndBlock(BlockKind kind) override;
     void End() override;
 
 private:
+    // A running header's or footer's part, kept until the end: documents
+    // hold few, and each is small.
+    struct RunningPart {
+        bool footer;
+        std::string xml;
+    };
+    // The parts of the section open now (an index of runningParts_, or none).
+    struct Section {
+        std::optional<size_t> header, footer;
+    };
+    void SectionProperties(XmlWriter &xml, Section &section);
     void RunProperties(const CharStyle &style);
     void OpenRun(const CharStyle &style);
     void CloseRun();
@@ -178,6 +203,21 @@ private:
 
     ZipWriter zip_;
     std::optional<XmlWriter> document_; // word/document.xml, written as the paragraphs come
+    XmlWriter *xml_ = nullptr;          // the document, or the running part being made
+    // The running headers and footers: the parts, the one being made, and
+    // the sections they belong to. A definition met after text ends the
+    // section before it.
+    std::vector<RunningPart> runningParts_;
+    struct StringSink final : ByteSink {
+        std::string bytes;
+        void Write(const char *data, size_t size) override { bytes.append(data, size); }
+    } runningBytes_;
+    std::optional<XmlWriter> running_;
+    Section section_;
+    bool anyHeader_ = false, anyFooter_ = false; // in a section so far
+    bool bodyInSection_ = false; // the open section holds text of the body
+    bool lastWasHeader_ = false; // the block before was the section's header
+    TabPen pen_;
     // The parts the package names (word/document.xml, the properties) and
     // those word/document.xml names, as they are written: the relationships
     // and content types that list them come last.
@@ -202,24 +242,31 @@ void DocxWriter::Head(const DocumentHead &head) {
                              std::string(kRelationshipTypes) + "officeDocument"});
     zip_.Begin("word/document.xml", true);
     document_.emplace(zip_);
-    XmlWriter &xml = *document_;
+    xml_ = &*document_;
+    XmlWriter &xml = *xml_;
     xml.Declaration(true);
     xml.Start("w:document");
     xml.Attribute("xmlns:w", kMainNamespace);
+    xml.Attribute("xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     xml.Start("w:body");
 }
 
 void DocxWriter::BeginParagraph(const Line &first) {
-    document_->Start("w:p");
-    document_->Raw(paragraphProperties_.Of(*first.style, [](const ParagraphStyle &style) {
+    if (xml_ == &*document_) {
+        bodyInSection_ = true;
+        lastWasHeader_ = false;
+    }
+    xml_->Start("w:p");
+    xml_->Raw(paragraphProperties_.Of(*first.style, [](const ParagraphStyle &style) {
         return XmlFragment([&style](XmlWriter &xml) { ParagraphProperties(xml, style); });
     }));
 }
 
 void DocxWriter::RunProperties(const CharStyle &style) {
-    document_->Raw(runProperties_.Of(style, [this](const CharStyle &key) {
+    xml_->Raw(runProperties_.Of(style, [this](const CharStyle &key) {
         const Face &face = faces_.Use(key.font);
-        return XmlFragment([&key, &face](XmlWriter &xml) { RunPropertiesOf(xml, key, face); });
+        const std::string printerStyle = faces_.StyleOf(key.font);
+        return XmlFragment([&](XmlWriter &xml) { RunPropertiesOf(xml, key, face, printerStyle); });
     }));
 }
 
@@ -227,7 +274,7 @@ void DocxWriter::OpenRun(const CharStyle &style) {
     if (runOpen_ && runStyle_ == style)
         return;
     CloseRun();
-    document_->Start("w:r");
+    xml_->Start("w:r");
     RunProperties(style);
     runOpen_ = true;
     runStyle_ = style;
@@ -236,28 +283,28 @@ void DocxWriter::OpenRun(const CharStyle &style) {
 void DocxWriter::CloseRun() {
     CloseText();
     if (runOpen_)
-        document_->End();
+        xml_->End();
     runOpen_ = false;
 }
 
 void DocxWriter::OpenText() {
     if (textOpen_)
         return;
-    document_->Start("w:t");
-    document_->Attribute("xml:space", "preserve");
+    xml_->Start("w:t");
+    xml_->Attribute("xml:space", "preserve");
     textOpen_ = true;
 }
 
 void DocxWriter::CloseText() {
     if (textOpen_)
-        document_->End();
+        xml_->End();
     textOpen_ = false;
 }
 
 // The shown value until the word processor updates the field.
 void DocxWriter::Field(const LineItem &item) {
     CloseRun();
-    XmlWriter &xml = *document_;
+    XmlWriter &xml = *xml_;
     xml.Start("w:fldSimple");
     xml.Attribute("w:instr", FieldInstruction(item.code));
     xml.Start("w:r");
@@ -271,7 +318,18 @@ void DocxWriter::Field(const LineItem &item) {
 }
 
 void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
-    XmlWriter &xml = *document_;
+    XmlWriter &xml = *xml_;
+    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
+        // Under a hanging first line each row is an item of its own that
+        // starts at the margin, as a numbered list's do.
+        EndParagraph();
+        BeginParagraph(line);
+        join = LineJoin::kFirst;
+    }
+    if (join == LineJoin::kFirst)
+        pen_.Start(line.style->indentTw);
+    else if (join == LineJoin::kLineBreak)
+        pen_.Start(0);
     if (join == LineJoin::kLineBreak || join == LineJoin::kSpace) {
         // In the run open at the line's end, so that it has its neighbours' style.
         OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);
@@ -283,22 +341,29 @@ void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
             xml.Text(" ");
         }
     }
-    for (const LineItem &item : line) {
+    for (size_t index = 0; index < line.itemCount; ++index) {
+        const LineItem &item = line.items[index];
         switch (item.kind) {
         case ItemKind::kText:
             if (item.textEnd > item.textBegin) {
                 OpenRun(item.style);
                 OpenText();
                 xml.Text(line.TextOf(item));
+                pen_.Text(line.TextOf(item));
             }
             break;
         case ItemKind::kTab:
             OpenRun(item.style);
+            if (pen_.Tab(line, index)) {
+                OpenText();
+                xml.Text(" ");
+            }
             CloseText();
             xml.Empty("w:tab");
             break;
         case ItemKind::kField:
             Field(item);
+            pen_.Field(item.code);
             break;
         case ItemKind::kMark:
             break;
@@ -308,12 +373,96 @@ void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
 
 void DocxWriter::EndParagraph() {
     CloseRun();
-    document_->End(); // w:p
+    xml_->End(); // w:p
 }
 
 // An empty paragraph, made once for each style: documents have many.
+void DocxWriter::BeginBlock(BlockKind kind, const Line &first) {
+    if (kind != BlockKind::kHeader && kind != BlockKind::kFooter) {
+        BeginParagraph(first);
+        return;
+    }
+    const bool footer = kind == BlockKind::kFooter;
+    // A definition's header, or a footer that follows no header of its own,
+    // starts a definition; met after text, it ends the section there.
+    const bool sameDefinition = footer && lastWasHeader_;
+    if (!sameDefinition && bodyInSection_) {
+        XmlWriter &xml = *document_;
+        xml.Start("w:p");
+        xml.Start("w:pPr");
+        xml.Start("w:sectPr");
+        SectionProperties(xml, section_);
+        xml.End();
+        xml.End();
+        xml.End();
+    }
+    if (!sameDefinition) {
+        section_ = {};
+        bodyInSection_ = false;
+    }
+    (footer ? section_.footer : section_.header) = runningParts_.size();
+    runningParts_.push_back({footer, {}});
+    runningBytes_.bytes.clear();
+    running_.emplace(runningBytes_);
+    running_->Declaration(true);
+    running_->Start(footer ? "w:ftr" : "w:hdr");
+    running_->Attribute("xmlns:w", kMainNamespace);
+    xml_ = &*running_;
+    BeginParagraph(first);
+}
+
+void DocxWriter::EndBlock(BlockKind kind) {
+    EndParagraph();
+    if (kind != BlockKind::kHeader && kind != BlockKind::kFooter)
+        return;
+    running_->Finish();
+    running_.reset();
+    runningParts_.back().xml = std::move(runningBytes_.bytes);
+    xml_ = &*document_;
+    lastWasHeader_ = kind == BlockKind::kHeader;
+}
+
+// The section's running texts and page. A section whose definition lacks
+// a header or footer that an earlier one had gets an empty one, as the
+// definition replaces both. A section starts a page, as running texts
+// change only from one page to the next (odt's page styles alike).
+void DocxWriter::SectionProperties(XmlWriter &xml, Section &section) {
+    for (const bool footer : {false, true}) {
+        std::optional<size_t> &part = footer ? section.footer : section.header;
+        bool &any = footer ? anyFooter_ : anyHeader_;
+        if (!part && any) {
+            part = runningParts_.size();
+            runningParts_.push_back({footer, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<") +
+                                                 (footer ? "w:ftr" : "w:hdr") + " xmlns:w=\"" + kMainNamespace +
+                                                 "\"><w:p/></" + (footer ? "w:ftr" : "w:hdr") + ">\n"});
+        }
+        if (!part)
+            continue;
+        any = true;
+        // Written at the end before the other parts word/document.xml
+        // names, each running part has its place as its number.
+        xml.Start(footer ? "w:footerReference" : "w:headerReference");
+        xml.Attribute("w:type", "default");
+        xml.Attribute("r:id", "rId" + std::to_string(*part + 1));
+        xml.End();
+    }
+    xml.Start("w:pgSz");
+    xml.Attribute("w:w", page_.widthTw);
+    xml.Attribute("w:h", page_.heightTw);
+    xml.End();
+    xml.Start("w:pgMar");
+    xml.Attribute("w:top", page_.marginTopTw);
+    xml.Attribute("w:right", page_.marginRightTw);
+    xml.Attribute("w:bottom", page_.marginBottomTw);
+    xml.Attribute("w:left", page_.marginLeftTw);
+    xml.Attribute("w:header", page_.headerTw);
+    xml.Attribute("w:footer", page_.footerTw);
+    xml.Attribute("w:gutter", "0");
+    xml.End();
+}
+
 void DocxWriter::BlankLine(const Line &line) {
-    document_->Raw(blankParagraphs_.Of(*line.style, [](const ParagraphStyle &style) {
+    xml_->Raw(blankParagraphs_.Of(*line.style, [](const ParagraphStyle &style) {
         return XmlFragment([&style](XmlWriter &xml) {
             xml.Start("w:p");
             ParagraphProperties(xml, style);
@@ -348,6 +497,26 @@ void DocxWriter::Styles(XmlWriter &xml) {
     xml.Attribute("w:val", "Normal");
     xml.End();
     xml.End();
+    // A character style for each printer font, named after it, with its
+    // face and the weight and slant its name gives.
+    for (const FontFaces::PrinterFont &font : faces_.UsedPrinterFonts()) {
+        const ResolvedFont &resolved = faces_.Resolved(font.number);
+        xml.Start("w:style");
+        xml.Attribute("w:type", "character");
+        xml.Attribute("w:customStyle", "1");
+        xml.Attribute("w:styleId", faces_.StyleOf(font.number));
+        xml.Start("w:name");
+        xml.Attribute("w:val", font.name);
+        xml.End();
+        xml.Start("w:rPr");
+        RunFonts(xml, faces_.Use(font.number));
+        if (resolved.bold)
+            xml.Empty("w:b");
+        if (resolved.italic)
+            xml.Empty("w:i");
+        xml.End();
+        xml.End();
+    }
     xml.End(); // w:styles
 }
 
@@ -359,11 +528,14 @@ void DocxWriter::FontTable(XmlWriter &xml) {
     for (const Face &face : faces_.Used()) {
         xml.Start("w:font");
         xml.Attribute("w:name", face.name);
+        xml.Start("w:altName");
+        xml.Attribute("w:val", face.alternative);
+        xml.End();
         xml.Start("w:family");
-        xml.Attribute("w:val", face.fixedPitch ? "modern" : "roman");
+        xml.Attribute("w:val", face.GenericName());
         xml.End();
         xml.Start("w:pitch");
-        xml.Attribute("w:val", face.fixedPitch ? "fixed" : "variable");
+        xml.Attribute("w:val", face.fixedPitch() ? "fixed" : "variable");
         xml.End();
         xml.End();
     }
@@ -409,23 +581,22 @@ void DocxWriter::ContentTypes(XmlWriter &xml) {
 void DocxWriter::End() {
     XmlWriter &xml = *document_;
     xml.Start("w:sectPr");
-    xml.Start("w:pgSz");
-    xml.Attribute("w:w", page_.widthTw);
-    xml.Attribute("w:h", page_.heightTw);
-    xml.End();
-    xml.Start("w:pgMar");
-    xml.Attribute("w:top", page_.marginTopTw);
-    xml.Attribute("w:right", page_.marginRightTw);
-    xml.Attribute("w:bottom", page_.marginBottomTw);
-    xml.Attribute("w:left", page_.marginLeftTw);
-    xml.Attribute("w:header", page_.headerTw);
-    xml.Attribute("w:footer", page_.footerTw);
-    xml.Attribute("w:gutter", "0");
-    xml.End();
+    SectionProperties(xml, section_);
     xml.End(); // w:sectPr
     xml.Finish();
     document_.reset();
     zip_.End();
+
+    for (RunningPart &part : runningParts_) {
+        const std::string path = "word/" + std::string(part.footer ? "footer" : "header") +
+                                 std::to_string(documentParts_.size() + 1) + ".xml";
+        const char *kind = part.footer ? "footer" : "header";
+        zip_.Begin(path.c_str());
+        zip_.Write(part.xml.data(), part.xml.size());
+        zip_.End();
+        documentParts_.push_back({path, std::string(kPartTypes) + kind + "+xml", std::string(kRelationshipTypes) + kind});
+        part.xml.clear();
+    }
 
     DocumentPart({"word/styles.xml", std::string(kPartTypes) + "styles+xml", std::string(kRelationshipTypes) + "styles"},
                  [this](XmlWriter &part) { Styles(part); });
@@ -453,8 +624,7 @@ void DocxWriter::End() {
 }
 
 std::unique_ptr<Sink> MakeDocxSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<DocxWriter>>(ParagraphRule{options.keepLines, true}, out,
-                                                                         options));
+    return Assembled(options, std::make_unique<GroupedWriter<DocxWriter>>(GroupingOf(options, true), out, options));
 }
 
 } // namespace

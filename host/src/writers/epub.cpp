@@ -29,9 +29,6 @@ namespace {
 
 constexpr const char *kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 constexpr const char *kOpsNamespace = "http://www.idpf.org/2007/ops";
-// Without --title the book still needs a title, and readers show an author.
-constexpr const char *kNoTitle = "Unknown Title";
-constexpr const char *kNoAuthor = "Unknown Author";
 // The time of every zip member, as the book's modification time.
 constexpr const char *kModified = "1980-01-01T12:00:00Z";
 
@@ -44,6 +41,15 @@ constexpr uint64_t kChapterBytes = 128 * 1024;
 // the last a space the line may wrap at), spaces in a row, an empty
 // paragraph's height.
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+// The first stop beyond `penTw`, or null: a tab then takes one column.
+const TabStop *NextStopOf(const std::vector<TabStop> &stops, int64_t penTw) {
+    const TabStop *next = nullptr;
+    for (const TabStop &stop : stops)
+        if (stop.positionTw > penTw && (next == nullptr || stop.positionTw < next->positionTw))
+            next = &stop;
+    return next;
+}
 
 const char *TextAlign(int32_t alignment) {
     switch (alignment) {
@@ -100,17 +106,21 @@ private:
 class EpubWriter final : public ParagraphWriter {
 public:
     EpubWriter(std::ostream &out, const OutputOptions &options)
-        : zip_(out, options.compression), chapterBytes_(zip_),
-          title_(options.title.empty() ? kNoTitle : NameAsText(options.title)) {}
+        : zip_(out, options.compression), chapterBytes_(zip_), givenTitle_(options.title),
+          inputName_(options.input.name), faces_(options) {}
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
     void ParagraphLine(const Line &line, LineJoin join) override;
     void EndParagraph() override;
     void BlankLine(const Line &line) override;
+    void BeginBlock(BlockKind kind, const Line &first) override;
+    void EndBlock(BlockKind kind) override;
     void End() override;
 
 private:
+    void OpenCell(const Line &line, size_t item, size_t offset);
+    void CloseWhole(const Line &line, size_t item, size_t offset);
     void OpenChapter();
     void CloseChapter();
     uint64_t ChapterBytes() const { return zip_.MemberBytes() + chapter_->PendingBytes(); }
@@ -143,8 +153,17 @@ private:
     std::optional<XmlWriter> chapter_; // the chapter being written, if one is open
     uint64_t chapters_ = 0;
     KeptPart styleSheet_; // the classes, as they are first met
-    std::string title_;
+    std::string givenTitle_, inputName_;
+    std::string title_; // --title, else the input's name
     FontFaces faces_;
+    // Where the line being written stands in the document's columns, where
+    // its open cell began, and the cell: text between tabs goes in cells
+    // that reach from one stop to the next (as on the html page).
+    int64_t penTw_ = 0, cellStartTw_ = 0;
+    bool cellOpen_ = false, decimalCell_ = false, wholeOpen_ = false;
+    const TabStop *cellStop_ = nullptr; // the stop the open cell reaches
+    bool figureOpen_ = false;           // the cells of a figure, kept on one line
+    DecimalSplit split_;
     // The classes of the styles met, para1, para2 ... and span1, span2 ...
     ParagraphStyleMemory<std::string> paragraphClasses_;
     CharStyleMemory<std::string> spanClasses_;
@@ -160,6 +179,20 @@ private:
 
 void EpubWriter::Head(const DocumentHead &head) {
     faces_.Head(head.fonts);
+    title_ = TitleOf(givenTitle_, inputName_, head.formatName);
+    // The book in the document's first font; cells that reach to the stop
+    // their tab goes to, a decimal one setting the figure's whole part
+    // against it; running texts set apart from the text.
+    styleSheet_.Write("body { font-family: " + CssFontStack(faces_.Resolved(-1)) + "; }\n"
+                      ".cell { display: inline-block; text-indent: 0; text-align: left; }\n"
+                      ".cell.decimal { display: inline-flex; align-items: baseline; }\n"
+                      ".cell.decimal > .whole { margin-left: auto; padding-left: 0.5em; }\n"
+                      ".tab { display: inline-block; width: 0; height: 0; overflow: hidden; }\n"
+                      ".figure { white-space: nowrap; }\n"
+                      ".running { color: #555; }\n"
+                      ".running.header { border-bottom: 1px solid #bbb; margin-bottom: 1em; }\n"
+                      ".running.footer { border-top: 1px solid #bbb; margin-top: 1em; }\n"
+                      ".text-block { border-left: 2px solid #bbb; padding-left: 0.5em; }\n");
     // The mimetype first and stored, as readers look for it.
     zip_.AddStored("mimetype", "application/epub+zip");
     Part("META-INF/container.xml", [this](XmlWriter &xml) { WriteContainer(xml); });
@@ -198,14 +231,21 @@ void EpubWriter::CloseChapter() {
 }
 
 // A paragraph's class: its alignment, first-line indent and spacing, with
-// no space around it.
+// no space around it. A negative first-line indent hangs the other lines
+// from a left indent as deep, so that the first line starts at the margin.
 std::string EpubWriter::DefineParagraphClass(const ParagraphStyle &style) {
     const std::string name = "para" + std::to_string(++paragraphClassCount_);
     std::string rule = "." + name + " { margin: 0; text-align: " + TextAlign(style.alignment) +
                        "; text-indent: " + Inches(style.indentTw) + ";";
-    // Single spacing is the reader's own line height.
-    if (LineSpacingOf(style) != kSingleSpacingTw)
-        rule += " line-height: " + Percent(LineSpacingOf(style), kSingleSpacingTw) + ";";
+    if (style.indentTw < 0)
+        rule += " margin-left: " + Inches(-static_cast<int64_t>(style.indentTw)) + ";";
+    // Single spacing is the reader's own line height; others are a factor
+    // of each line's own type, so that large type keeps its lines apart.
+    if (LineSpacingOf(style) != kSingleSpacingTw) {
+        char factor[32];
+        std::snprintf(factor, sizeof factor, "%.2f", 1.2 * LineSpacingOf(style) / kSingleSpacingTw);
+        rule += std::string(" line-height: ") + factor + ";";
+    }
     styleSheet_.Write(rule + " }\n");
     return name;
 }
@@ -214,7 +254,9 @@ std::string EpubWriter::DefineParagraphClass(const ParagraphStyle &style) {
 // smaller and raised or lowered.
 std::string EpubWriter::DefineSpanClass(const CharStyle &style) {
     const std::string name = "span" + std::to_string(++spanClassCount_);
-    std::string rule = "." + name + " { font-family: " + CssString(faces_.Use(style.font).name) + ";";
+    faces_.Use(style.font);
+    const ResolvedFont &font = faces_.Resolved(style.font);
+    std::string rule = "." + name + " { font-family: " + CssFontStack(font) + ";";
     if (style.Has(SW_ATTR_SUPERSCRIPT) || style.Has(SW_ATTR_SUBSCRIPT))
         rule += std::string(" font-size: 0.58em; position: relative; top: ") +
                 (style.Has(SW_ATTR_SUPERSCRIPT) ? "-0.33em" : "0.33em") + "; vertical-align: baseline;";
@@ -303,6 +345,15 @@ void EpubWriter::ParagraphLine(const Line &line, LineJoin join) {
             OpenSpan(style);
         join = LineJoin::kFirst;
     }
+    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
+        // Under a hanging first line each row is an item of its own that
+        // starts at the margin, as a numbered list's do.
+        CloseSpan();
+        chapter_->End(); // p
+        paragraphClass_ = ParagraphClass(*line.style);
+        OpenParagraph();
+        join = LineJoin::kFirst;
+    }
     XmlWriter &xml = *chapter_;
     if (join == LineJoin::kLineBreak) {
         xml.Empty("br");
@@ -312,32 +363,157 @@ void EpubWriter::ParagraphLine(const Line &line, LineJoin join) {
             OpenSpan(line.empty() ? CharStyle{} : line.items[0].style);
         WriteText(" ");
     }
-    for (const LineItem &item : line) {
+    if (join == LineJoin::kFirst || join == LineJoin::kLineBreak) {
+        penTw_ = cellStartTw_ = join == LineJoin::kFirst ? line.style->indentTw : 0;
+        OpenCell(line, 0, 0);
+    }
+    for (size_t index = 0; index < line.itemCount; ++index) {
+        const LineItem &item = line.items[index];
         switch (item.kind) {
         case ItemKind::kText: {
-            const std::string_view text = line.TextOf(item);
+            std::string_view text = line.TextOf(item);
+            if (wholeOpen_ && split_.found && split_.item == index) {
+                // The figure's whole part ends its cell at the stop; the point starts the next.
+                if (split_.offset > 0) {
+                    OpenSpan(item.style);
+                    WriteText(text.substr(0, split_.offset));
+                    penTw_ += static_cast<int64_t>(CodePoints(text.substr(0, split_.offset))) * kColumnTw;
+                }
+                CloseWhole(line, index, split_.offset);
+                text.remove_prefix(split_.offset);
+            }
             if (text.empty())
                 break;
             OpenSpan(item.style);
             WriteText(text);
+            penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw;
             break;
         }
-        case ItemKind::kTab:
-            OpenSpan(item.style);
-            for (int column = 1; column < 16; ++column)
-                xml.Text(kNoBreakSpace);
-            xml.Text(" ");
+        case ItemKind::kTab: {
+            if (wholeOpen_)
+                CloseWhole(line, index, 0);
+            CloseSpan();
+            const TabStop *stop = cellOpen_ ? cellStop_ : NextStopOf(line.style->tabStops, penTw_);
+            const int64_t stopTw = stop != nullptr ? stop->positionTw : penTw_ + kColumnTw;
+            if (cellOpen_ && decimalCell_) {
+                xml.End(); // the text before the tab
+            } else if (cellOpen_) {
+                xml.End(); // the cell
+                if (figureOpen_ && (stop == nullptr || !stop->IsDecimal())) {
+                    xml.End(); // the figure is whole
+                    figureOpen_ = false;
+                }
+            }
+            xml.Start("span");
+            xml.Attribute("class", "tab");
+            xml.Text("\t");
+            xml.End();
             spaceWouldFold_ = true;
+            if (cellOpen_ && decimalCell_) {
+                xml.Start("span");
+                xml.Attribute("class", "whole");
+                split_ = FindDecimal(line, index + 1, stop->DecimalChar());
+                // In the document's columns too the figure never reaches back over the text before it.
+                const int64_t minimum = penTw_ + (penTw_ > cellStartTw_ ? kColumnTw : 0);
+                penTw_ = std::max(stopTw - split_.columns * kColumnTw, minimum);
+                cellOpen_ = false;
+                wholeOpen_ = true;
+                break;
+            }
+            cellOpen_ = false;
+            penTw_ = cellStartTw_ = stopTw;
+            OpenCell(line, index + 1, 0);
             break;
+        }
         case ItemKind::kField:
             // A book has no pages to number: the fields as the text outputs show them.
             OpenSpan(item.style);
             WriteText(FieldPlaceholder(item.code));
+            penTw_ += static_cast<int64_t>(CodePoints(FieldPlaceholder(item.code))) * kColumnTw;
             break;
         case ItemKind::kMark:
             break;
         }
     }
+    if (wholeOpen_)
+        CloseWhole(line, line.itemCount, 0);
+    if (figureOpen_) {
+        CloseSpan();
+        xml.End();
+        figureOpen_ = false;
+    }
+}
+
+// A cell for the text from `item` (its byte `offset`) on, when a tab
+// follows it in the line: it reaches from where it starts to the stop that
+// tab goes to, which is a decimal one's whole cell.
+void EpubWriter::OpenCell(const Line &line, size_t item, size_t offset) {
+    int64_t columns = 0;
+    size_t at = item;
+    for (; at < line.itemCount && line.items[at].kind != ItemKind::kTab; ++at) {
+        const LineItem &piece = line.items[at];
+        if (piece.kind == ItemKind::kText)
+            columns += static_cast<int64_t>(CodePoints(line.TextOf(piece).substr(at == item ? offset : 0)));
+        else if (piece.kind == ItemKind::kField)
+            columns += static_cast<int64_t>(CodePoints(FieldPlaceholder(piece.code)));
+    }
+    if (at == line.itemCount)
+        return;
+    const int64_t afterTw = penTw_ + columns * kColumnTw;
+    const TabStop *stop = NextStopOf(line.style->tabStops, afterTw);
+    const int64_t stopTw = stop != nullptr ? stop->positionTw : afterTw + kColumnTw;
+    decimalCell_ = stop != nullptr && stop->IsDecimal();
+    cellStop_ = stop;
+    CloseSpan();
+    XmlWriter &xml = *chapter_;
+    if (decimalCell_ && !figureOpen_) {
+        // A figure is never broken at its point where the line wraps.
+        xml.Start("span");
+        xml.Attribute("class", "figure");
+        figureOpen_ = true;
+    }
+    xml.Start("span");
+    xml.Attribute("class", decimalCell_ ? "cell decimal" : "cell");
+    xml.Attribute("style", "min-width: " + Inches(stopTw - cellStartTw_));
+    if (decimalCell_)
+        xml.Start("span");
+    cellOpen_ = true;
+    spaceWouldFold_ = true;
+}
+
+// The end of a figure's whole part, and of its decimal cell.
+void EpubWriter::CloseWhole(const Line &line, size_t item, size_t offset) {
+    CloseSpan();
+    chapter_->End(); // the whole part
+    chapter_->End(); // the cell
+    wholeOpen_ = false;
+    cellStartTw_ = penTw_;
+    OpenCell(line, item, offset);
+}
+
+void EpubWriter::BeginBlock(BlockKind kind, const Line &first) {
+    if (kind == BlockKind::kHeader || kind == BlockKind::kFooter || kind == BlockKind::kTextBlock) {
+        // Set apart from the text: a book has no pages to repeat them on.
+        if (!chapter_)
+            OpenChapter();
+        chapter_->Start("div");
+        chapter_->Attribute("class", kind == BlockKind::kTextBlock ? "text-block"
+                                     : kind == BlockKind::kHeader  ? "running header"
+                                                                   : "running footer");
+    }
+    BeginParagraph(first);
+}
+
+void EpubWriter::EndBlock(BlockKind kind) {
+    if (kind != BlockKind::kHeader && kind != BlockKind::kFooter && kind != BlockKind::kTextBlock) {
+        EndParagraph();
+        return;
+    }
+    CloseSpan();
+    chapter_->End(); // p
+    chapter_->End(); // div
+    if (ChapterBytes() >= kChapterBytes)
+        CloseChapter();
 }
 
 void EpubWriter::EndParagraph() {
@@ -405,7 +581,6 @@ void EpubWriter::WritePackage(XmlWriter &xml) {
     xml.Text(chapterBytes_.Identifier());
     xml.End();
     element("dc:title", title_);
-    element("dc:creator", kNoAuthor);
     element("dc:language", "en");
     xml.Start("meta");
     xml.Attribute("property", "dcterms:modified");
@@ -511,8 +686,7 @@ void EpubWriter::End() {
 }
 
 std::unique_ptr<Sink> MakeEpubSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<EpubWriter>>(ParagraphRule{options.keepLines, true}, out,
-                                                                         options));
+    return Assembled(options, std::make_unique<GroupedWriter<EpubWriter>>(GroupingOf(options, true), out, options));
 }
 
 } // namespace

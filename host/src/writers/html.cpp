@@ -291,13 +291,7 @@ private:
 };
 
 void HtmlWriter::Head(const DocumentHead &head) {
-    // The input's own name, not the folders it was found in.
-    std::string baseName = inputName_.substr(inputName_.rfind('/') + 1);
-    std::string title = !title_.empty()                        ? NameAsText(title_)
-                        : baseName.empty() || inputName_ == "-" ? head.formatName
-                                                                : NameAsText(baseName); // the user's name may be any bytes
-    if (title.empty())
-        title = "document";
+    const std::string title = TitleOf(title_, inputName_, head.formatName);
 
     out_ << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
          << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "

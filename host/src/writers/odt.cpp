@@ -61,23 +61,31 @@ class OdtWriter final : public ParagraphWriter {
 public:
     OdtWriter(std::ostream &out, const OutputOptions &options)
         : zip_(out, options.compression), definitions_(styles_), title_(options.title),
-          page_(PageLayoutFor(options)) {}
+          page_(PageLayoutFor(options)), faces_(options) {}
 
     void Head(const DocumentHead &head) override;
     void BeginParagraph(const Line &first) override;
     void ParagraphLine(const Line &line, LineJoin join) override;
     void EndParagraph() override;
     void BlankLine(const Line &line) override;
+    void BeginBlock(BlockKind kind, const Line &first) override;
+    void EndBlock(BlockKind kind) override;
     void End() override;
 
 private:
+    // The running header and footer of a definition: a page style of its
+    // own, whose name the first paragraph after it takes.
+    struct PageStyle {
+        std::string name;
+        std::string header, footer; // their paragraphs, as XML
+    };
     const std::string &ParagraphStyleName(const ParagraphStyle &style) {
         return paragraphStyles_.Of(style, [this](const ParagraphStyle &key) { return DefineParagraphStyle(key); });
     }
     const std::string &TextStyleName(const CharStyle &style) {
         return textStyles_.Of(style, [this](const CharStyle &key) { return DefineTextStyle(key); });
     }
-    std::string DefineParagraphStyle(const ParagraphStyle &style);
+    std::string DefineParagraphStyle(const ParagraphStyle &style, const std::string &pageStyle = {});
     std::string DefineTextStyle(const CharStyle &style);
     void OpenSpan(const CharStyle &style);
     void CloseSpan();
@@ -95,6 +103,19 @@ private:
 
     ZipWriter zip_;
     std::optional<XmlWriter> content_; // content.xml, written as the paragraphs come
+    XmlWriter *xml_ = nullptr;         // content.xml, or the running text being made
+    // The page styles of the definitions, the running text being made and
+    // the page style the next paragraph of the body starts.
+    std::vector<PageStyle> pageStyles_;
+    struct StringSink final : ByteSink {
+        std::string bytes;
+        void Write(const char *data, size_t size) override { bytes.append(data, size); }
+    } runningBytes_;
+    std::optional<XmlWriter> running_;
+    bool anyBody_ = false;       // a paragraph of the body has been written
+    bool lastWasHeader_ = false; // the block before was a definition's header
+    std::string pendingPageStyle_;
+    TabPen pen_;
     KeptPart styles_;                  // the definitions of the common styles, for styles.xml
     XmlWriter definitions_;            // writing into styles_
     std::string title_;
@@ -117,27 +138,35 @@ void OdtWriter::Head(const DocumentHead &head) {
     zip_.AddStored("mimetype", kMimeType);
     zip_.Begin("content.xml", true);
     content_.emplace(zip_);
-    XmlWriter &xml = *content_;
+    xml_ = &*content_;
+    XmlWriter &xml = *xml_;
     xml.Declaration();
     StartRoot(xml, "office:document-content");
     xml.Start("office:body");
     xml.Start("office:text");
 }
 
-// A paragraph style: the document's paragraph settings, no space around it.
-std::string OdtWriter::DefineParagraphStyle(const ParagraphStyle &style) {
+// A paragraph style: the document's paragraph settings, no space around it;
+// with `pageStyle`, the first paragraph on pages of that style.
+std::string OdtWriter::DefineParagraphStyle(const ParagraphStyle &style, const std::string &pageStyle) {
     const std::string name = "P" + std::to_string(++paragraphStyleCount_);
     XmlWriter &xml = definitions_;
     xml.Start("style:style");
     xml.Attribute("style:name", name);
     xml.Attribute("style:family", "paragraph");
     xml.Attribute("style:parent-style-name", "Standard");
+    if (!pageStyle.empty())
+        xml.Attribute("style:master-page-name", pageStyle);
     xml.Start("style:paragraph-properties");
     xml.Attribute("fo:text-align", TextAlign(style.alignment));
     xml.Attribute("style:justify-single-word", "false");
     xml.Attribute("fo:margin-top", Inches(0));
     xml.Attribute("fo:margin-bottom", Inches(0));
-    // A negative first-line indent makes a hanging first line.
+    // A negative first-line indent hangs the other lines from a left
+    // indent as deep, so that the first line starts at the margin; the
+    // stops count from that indent.
+    if (style.indentTw < 0)
+        xml.Attribute("fo:margin-left", Inches(-static_cast<int64_t>(style.indentTw)));
     xml.Attribute("fo:text-indent", Inches(style.indentTw));
     xml.Attribute("fo:line-height", Percent(LineSpacingOf(style), kSingleSpacingTw));
     if (!style.tabStops.empty()) {
@@ -145,9 +174,9 @@ std::string OdtWriter::DefineParagraphStyle(const ParagraphStyle &style) {
         for (const TabStop &stop : style.tabStops) {
             xml.Start("style:tab-stop");
             xml.Attribute("style:position", Inches(stop.positionTw));
-            if (IsDecimalStop(stop)) {
+            if (stop.IsDecimal()) {
                 xml.Attribute("style:type", "char");
-                xml.Attribute("style:char", std::string(1, DecimalCharOf(stop)));
+                xml.Attribute("style:char", std::string(1, stop.DecimalChar()));
             } else {
                 xml.Attribute("style:type", "left");
             }
@@ -166,14 +195,15 @@ std::string OdtWriter::DefineTextStyle(const CharStyle &style) {
     const Face &face = faces_.Use(style.font);
     const std::string size = Points(HalfPointsOf(style));
     XmlWriter &xml = definitions_;
+    const std::string printerStyle = faces_.StyleOf(style.font);
     xml.Start("style:style");
     xml.Attribute("style:name", name);
     xml.Attribute("style:family", "text");
+    if (!printerStyle.empty())
+        xml.Attribute("style:parent-style-name", printerStyle); // the printer font's own
     xml.Start("style:text-properties");
     for (const char *attribute : {"style:font-name", "style:font-name-asian", "style:font-name-complex"})
         xml.Attribute(attribute, face.name);
-    if (face.fixedPitch)
-        xml.Attribute("style:font-pitch", "fixed");
     for (const char *attribute : {"fo:font-size", "style:font-size-asian", "style:font-size-complex"})
         xml.Attribute(attribute, size);
     if (style.Has(SW_ATTR_BOLD))
@@ -196,9 +226,19 @@ std::string OdtWriter::DefineTextStyle(const CharStyle &style) {
 }
 
 void OdtWriter::BeginParagraph(const Line &first) {
-    XmlWriter &xml = *content_;
+    XmlWriter &xml = *xml_;
     xml.Start("text:p");
-    xml.Attribute("text:style-name", ParagraphStyleName(*first.style));
+    if (xml_ == &*content_) {
+        anyBody_ = true;
+        lastWasHeader_ = false;
+    }
+    if (xml_ == &*content_ && !pendingPageStyle_.empty()) {
+        // Not kept among the styles met: it starts the pages of a definition.
+        xml.Attribute("text:style-name", DefineParagraphStyle(*first.style, pendingPageStyle_));
+        pendingPageStyle_.clear();
+    } else {
+        xml.Attribute("text:style-name", ParagraphStyleName(*first.style));
+    }
     spaceWouldFold_ = true;
 }
 
@@ -206,22 +246,22 @@ void OdtWriter::OpenSpan(const CharStyle &style) {
     if (spanOpen_ && spanStyle_ == style)
         return;
     CloseSpan();
-    content_->Start("text:span");
-    content_->Attribute("text:style-name", TextStyleName(style));
+    xml_->Start("text:span");
+    xml_->Attribute("text:style-name", TextStyleName(style));
     spanOpen_ = true;
     spanStyle_ = style;
 }
 
 void OdtWriter::CloseSpan() {
     if (spanOpen_)
-        content_->End();
+        xml_->End();
     spanOpen_ = false;
 }
 
 // Spaces that XML would fold away (one after another, or where the text
 // starts) are written as spaces of their own (text:s), which are kept.
 void OdtWriter::WriteSpaces(size_t count) {
-    XmlWriter &xml = *content_;
+    XmlWriter &xml = *xml_;
     if (!spaceWouldFold_) {
         xml.Text(" ");
         --count;
@@ -236,7 +276,7 @@ void OdtWriter::WriteSpaces(size_t count) {
 }
 
 void OdtWriter::WriteText(std::string_view text) {
-    XmlWriter &xml = *content_;
+    XmlWriter &xml = *xml_;
     while (!text.empty()) {
         const size_t spaces = text.find_first_not_of(' ');
         if (spaces != 0) {
@@ -255,7 +295,18 @@ void OdtWriter::WriteText(std::string_view text) {
 }
 
 void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
-    XmlWriter &xml = *content_;
+    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
+        // Under a hanging first line each row is an item of its own that
+        // starts at the margin, as a numbered list's do.
+        EndParagraph();
+        BeginParagraph(line);
+        join = LineJoin::kFirst;
+    }
+    if (join == LineJoin::kFirst)
+        pen_.Start(line.style->indentTw);
+    else if (join == LineJoin::kLineBreak)
+        pen_.Start(0);
+    XmlWriter &xml = *xml_;
     if (join == LineJoin::kLineBreak) {
         xml.Empty("text:line-break");
         spaceWouldFold_ = true;
@@ -265,7 +316,8 @@ void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
             OpenSpan(line.empty() ? CharStyle{} : line.items[0].style);
         WriteText(" ");
     }
-    for (const LineItem &item : line) {
+    for (size_t index = 0; index < line.itemCount; ++index) {
+        const LineItem &item = line.items[index];
         switch (item.kind) {
         case ItemKind::kText: {
             const std::string_view text = line.TextOf(item);
@@ -273,10 +325,13 @@ void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
                 break;
             OpenSpan(item.style);
             WriteText(text);
+            pen_.Text(text);
             break;
         }
         case ItemKind::kTab:
             OpenSpan(item.style);
+            if (pen_.Tab(line, index))
+                WriteText(" ");
             xml.Empty("text:tab");
             spaceWouldFold_ = true;
             break;
@@ -290,6 +345,7 @@ void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
             } else {
                 xml.Empty(item.code == SW_SPECIAL_DATE ? "text:date" : "text:time");
             }
+            pen_.Field(item.code);
             spaceWouldFold_ = false;
             break;
         case ItemKind::kMark:
@@ -300,12 +356,12 @@ void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
 
 void OdtWriter::EndParagraph() {
     CloseSpan();
-    content_->End(); // text:p
+    xml_->End(); // text:p
 }
 
 // An empty paragraph, made once for each style: documents have many.
 void OdtWriter::BlankLine(const Line &line) {
-    content_->Raw(blankParagraphs_.Of(*line.style, [this](const ParagraphStyle &style) {
+    xml_->Raw(blankParagraphs_.Of(*line.style, [this](const ParagraphStyle &style) {
         const std::string &name = ParagraphStyleName(style);
         return XmlFragment([&name](XmlWriter &xml) {
             xml.Start("text:p");
@@ -315,17 +371,56 @@ void OdtWriter::BlankLine(const Line &line) {
     }));
 }
 
+void OdtWriter::BeginBlock(BlockKind kind, const Line &first) {
+    if (kind != BlockKind::kHeader && kind != BlockKind::kFooter) {
+        BeginParagraph(first);
+        return;
+    }
+    // A definition's header, or a footer that follows no header of its
+    // own, makes a page style; met after text, the paragraph after it
+    // starts its pages. The one at the start is the default page's.
+    const bool footer = kind == BlockKind::kFooter;
+    if (!(footer && lastWasHeader_)) {
+        pageStyles_.push_back({anyBody_ || !pageStyles_.empty() ? "Running" + std::to_string(pageStyles_.size() + 1)
+                                                                 : "Standard",
+                               {},
+                               {}});
+        if (pageStyles_.back().name != "Standard")
+            pendingPageStyle_ = pageStyles_.back().name;
+    }
+    runningBytes_.bytes.clear();
+    running_.emplace(runningBytes_);
+    xml_ = &*running_;
+    BeginParagraph(first);
+}
+
+void OdtWriter::EndBlock(BlockKind kind) {
+    EndParagraph();
+    if (kind != BlockKind::kHeader && kind != BlockKind::kFooter)
+        return;
+    running_->Flush();
+    running_.reset();
+    (kind == BlockKind::kFooter ? pageStyles_.back().footer : pageStyles_.back().header) =
+        std::move(runningBytes_.bytes);
+    xml_ = &*content_;
+    lastWasHeader_ = kind == BlockKind::kHeader;
+}
+
 void OdtWriter::WriteStyles(XmlWriter &xml) {
     StartRoot(xml, "office:document-styles");
     // The faces used, each with the pitch and family a word processor that
     // lacks it chooses another by.
     xml.Start("office:font-face-decls");
+    const Face &body = faces_.UseDefault();
+    const std::vector<FontFaces::PrinterFont> printerFonts = faces_.UsedPrinterFonts();
+    for (const FontFaces::PrinterFont &font : printerFonts)
+        faces_.Use(font.number);
     for (const Face &face : faces_.Used()) {
         xml.Start("style:font-face");
         xml.Attribute("style:name", face.name);
-        xml.Attribute("svg:font-family", face.name);
-        xml.Attribute("style:font-family-generic", face.fixedPitch ? "modern" : "roman");
-        xml.Attribute("style:font-pitch", face.fixedPitch ? "fixed" : "variable");
+        xml.Attribute("svg:font-family", "'" + std::string(face.name) + "'");
+        xml.Attribute("style:font-family-generic", face.GenericName());
+        xml.Attribute("style:font-pitch", face.fixedPitch() ? "fixed" : "variable");
         xml.End();
     }
     xml.End();
@@ -336,12 +431,39 @@ void OdtWriter::WriteStyles(XmlWriter &xml) {
     xml.Attribute("style:tab-stop-distance", Inches(720));
     xml.Attribute("style:writing-mode", "page");
     xml.End();
+    // Text in no style of its own is in the document's first font.
+    xml.Start("style:text-properties");
+    for (const char *attribute : {"style:font-name", "style:font-name-asian", "style:font-name-complex"})
+        xml.Attribute(attribute, body.name);
+    for (const char *attribute : {"fo:font-size", "style:font-size-asian", "style:font-size-complex"})
+        xml.Attribute(attribute, Points(kDefaultHalfPoints));
+    xml.End();
     xml.End();
     xml.Start("style:style");
     xml.Attribute("style:name", "Standard");
     xml.Attribute("style:family", "paragraph");
     xml.Attribute("style:class", "text");
     xml.End();
+    // A character style for each printer font, named after it, with its
+    // face and the weight and slant its name gives.
+    for (const FontFaces::PrinterFont &font : printerFonts) {
+        const ResolvedFont &resolved = faces_.Resolved(font.number);
+        xml.Start("style:style");
+        xml.Attribute("style:name", faces_.StyleOf(font.number));
+        xml.Attribute("style:display-name", font.name);
+        xml.Attribute("style:family", "text");
+        xml.Start("style:text-properties");
+        for (const char *attribute : {"style:font-name", "style:font-name-asian", "style:font-name-complex"})
+            xml.Attribute(attribute, faces_.Use(font.number).name);
+        if (resolved.bold)
+            for (const char *attribute : {"fo:font-weight", "style:font-weight-asian", "style:font-weight-complex"})
+                xml.Attribute(attribute, "bold");
+        if (resolved.italic)
+            for (const char *attribute : {"fo:font-style", "style:font-style-asian", "style:font-style-complex"})
+                xml.Attribute(attribute, "italic");
+        xml.End();
+        xml.End();
+    }
     definitions_.Flush();
     struct ToXml final : ByteSink {
         XmlWriter &xml;
@@ -363,14 +485,36 @@ void OdtWriter::WriteStyles(XmlWriter &xml) {
     xml.Attribute("style:print-orientation", "portrait");
     xml.Attribute("style:writing-mode", "lr-tb");
     xml.End();
+    // Running texts stand in the page's margins, a line apart from the text.
+    for (const char *part : {"style:header-style", "style:footer-style"}) {
+        xml.Start(part);
+        xml.Start("style:header-footer-properties");
+        xml.Attribute("fo:min-height", Inches(0));
+        xml.Attribute(std::string(part) == "style:header-style" ? "fo:margin-bottom" : "fo:margin-top", Inches(144));
+        xml.End();
+        xml.End();
+    }
     xml.End();
     xml.End(); // office:automatic-styles
-    // The page of every paragraph: the default master page.
+    // The default page, and one for each running header and footer met
+    // after it, each holding its running texts.
     xml.Start("office:master-styles");
-    xml.Start("style:master-page");
-    xml.Attribute("style:name", "Standard");
-    xml.Attribute("style:page-layout-name", "Page");
-    xml.End();
+    if (pageStyles_.empty() || pageStyles_.front().name != "Standard")
+        pageStyles_.insert(pageStyles_.begin(), {"Standard", {}, {}});
+    for (const PageStyle &pageStyle : pageStyles_) {
+        xml.Start("style:master-page");
+        xml.Attribute("style:name", pageStyle.name);
+        xml.Attribute("style:page-layout-name", "Page");
+        for (const bool footer : {false, true}) {
+            const std::string &text = footer ? pageStyle.footer : pageStyle.header;
+            if (text.empty())
+                continue;
+            xml.Start(footer ? "style:footer" : "style:header");
+            xml.Raw(text);
+            xml.End();
+        }
+        xml.End();
+    }
     xml.End();
     xml.End();
 }
@@ -420,8 +564,7 @@ void OdtWriter::End() {
 }
 
 std::unique_ptr<Sink> MakeOdtSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<OdtWriter>>(ParagraphRule{options.keepLines, true}, out,
-                                                                         options));
+    return Assembled(options, std::make_unique<GroupedWriter<OdtWriter>>(GroupingOf(options, true), out, options));
 }
 
 } // namespace

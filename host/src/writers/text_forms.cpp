@@ -223,4 +223,12 @@ std::string CssFontStack(const ResolvedFont &font) {
     return stack += font.generic;
 }
 
+std::string TitleOf(std::string_view title, std::string_view inputName, std::string_view formatName) {
+    const std::string_view baseName = inputName.substr(inputName.rfind('/') + 1);
+    std::string text = !title.empty()                          ? NameAsText(title)
+                       : baseName.empty() || inputName == "-" ? std::string(formatName)
+                                                               : NameAsText(baseName); // the user's name may be any bytes
+    return text.empty() ? "document" : text;
+}
+
 } // namespace swhost

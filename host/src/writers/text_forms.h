@@ -51,6 +51,11 @@ DecimalSplit FindDecimal(const Line &line, size_t from, char point);
 // family: "Courier New", "Liberation Mono", "DejaVu Sans Mono", monospace.
 std::string CssFontStack(const ResolvedFont &font);
 
+// The title of an output that carries one: `title` (--title), else the
+// input's own name without its folders, else (standard input, no name)
+// the format name the filter gave, else "document"; as text.
+std::string TitleOf(std::string_view title, std::string_view inputName, std::string_view formatName);
+
 // `bytes` with every byte that is not part of well-formed UTF-8 as U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 // A file name as document text shows it: UTF-8, a byte that is not part of

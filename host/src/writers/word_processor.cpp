@@ -1,61 +1,82 @@
 #include "word_processor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace swhost {
 
-const char *const kFixedPitchFace = "Courier New";
-
-PageLayout PageLayoutFor(const OutputOptions &) {
-    constexpr int32_t kHalfInch = 720;
-    return {12240, 15840, kHalfInch, kHalfInch, kHalfInch, kHalfInch, 360, 360};
-}
-
 namespace {
 
-Face FaceOf(const FontEntry *font) {
-    if (font == nullptr || font->name.empty() || IsQualityName(font->name))
-        return {kFixedPitchFace, true};
-    return {font->name, IsFixedPitchName(font->name)};
-}
+Face FaceOf(const ResolvedFont &font) { return {font.faces[0], font.faces[1], font.fontClass}; }
 
 } // namespace
 
 void FontFaces::Head(const std::vector<FontEntry> &fonts) {
+    fonts_ = DocumentFonts(fonts, sizes_);
     for (const FontEntry &font : fonts)
-        byNumber_.emplace(font.number, Entry{FaceOf(&font)}); // the first of a number stays
-    unlisted_.face = FaceOf(nullptr);
+        printerUsed_.emplace(font.number, false);
 }
 
 const Face &FontFaces::Use(int32_t number) {
-    const auto found = byNumber_.find(number);
-    Entry &entry = found != byNumber_.end() ? found->second : unlisted_;
-    entry.used = true;
-    return entry.face;
+    static const std::array<Face, 3> kFaces = {FaceOf(ResolvePrinterFont("Courier")), FaceOf(ResolvePrinterFont("Roman")),
+                                               FaceOf(ResolvePrinterFont("Swiss"))};
+    const FontClass fontClass = fonts_.Of(number).fontClass;
+    classUsed_[static_cast<size_t>(fontClass)] = true;
+    if (const auto found = printerUsed_.find(number); found != printerUsed_.end())
+        found->second = true;
+    return kFaces[static_cast<size_t>(fontClass)];
 }
 
-const Face &FontFaces::UseDefault() {
-    unlisted_.used = true;
-    return unlisted_.face;
-}
+// No table has font -1 (numbers are bytes): the body's face.
+const Face &FontFaces::UseDefault() { return Use(-1); }
 
 std::vector<Face> FontFaces::Used() const {
-    std::map<std::string, Face> faces; // a name the table lists twice is one face
-    if (unlisted_.used)
-        faces.emplace(unlisted_.face.name, unlisted_.face);
-    for (const auto &[number, entry] : byNumber_)
-        if (entry.used)
-            faces.emplace(entry.face.name, entry.face);
     std::vector<Face> used;
-    for (auto &[name, face] : faces)
-        used.push_back(std::move(face));
+    for (const char *name : {"Courier", "Roman", "Swiss"}) {
+        const ResolvedFont font = ResolvePrinterFont(name);
+        if (classUsed_[static_cast<size_t>(font.fontClass)])
+            used.push_back(FaceOf(font));
+    }
     return used;
 }
 
-bool IsDecimalStop(const TabStop &stop) { return stop.kind == SW_TAB_STOP_KIND_2; }
+std::vector<FontFaces::PrinterFont> FontFaces::UsedPrinterFonts() const {
+    std::vector<PrinterFont> used;
+    std::map<std::string, int> named;
+    for (const auto &[number, isUsed] : printerUsed_) {
+        if (!isUsed)
+            continue;
+        std::string name = fonts_.EntryOf(number)->name;
+        if (name.empty())
+            name = "font " + std::to_string(number);
+        if (named[name]++ > 0)
+            name += " (font " + std::to_string(number) + ")";
+        used.push_back({number, std::move(name)});
+    }
+    return used;
+}
 
-char DecimalCharOf(const TabStop &stop) {
-    return stop.fillChar > 0x20 && stop.fillChar < 0x7F ? static_cast<char>(stop.fillChar) : '.';
+std::string FontFaces::StyleOf(int32_t number) const {
+    return printerUsed_.count(number) != 0 ? "PrinterFont" + std::to_string(number) : std::string();
+}
+
+bool TabPen::Tab(const Line &line, size_t index) {
+    const TabStop *next = nullptr;
+    for (const TabStop &stop : line.style->tabStops)
+        if (stop.positionTw > penTw_ && (next == nullptr || stop.positionTw < next->positionTw))
+            next = &stop;
+    bool space = false;
+    if (next == nullptr) {
+        penTw_ += kColumnTw;
+    } else if (next->IsDecimal()) {
+        const int64_t whole = FindDecimal(line, index + 1, next->DecimalChar()).columns * kColumnTw;
+        space = penTw_ > cellStartTw_ && next->positionTw - whole < penTw_ + kColumnTw;
+        penTw_ = space ? penTw_ + kColumnTw : std::max(penTw_, next->positionTw - whole);
+    } else {
+        penTw_ = next->positionTw;
+    }
+    cellStartTw_ = penTw_;
+    return space;
 }
 
 namespace {

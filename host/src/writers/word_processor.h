@@ -9,8 +9,12 @@
 #include "swhost/document.h"
 #include "swhost/writers.h"
 
+#include "paper.h"
 #include "text_forms.h"
 
+#include "swhost/printer_fonts.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,64 +25,83 @@
 
 namespace swhost {
 
-// The page, in twips: one description for every format, so that a choice
-// of paper sets them all.
-struct PageLayout {
-    int32_t widthTw, heightTw;
-    int32_t marginTopTw, marginBottomTw, marginLeftTw, marginRightTw;
-    int32_t headerTw, footerTw; // from the page's edge to a running header's top, a footer's bottom
-};
-// A US Letter page with half-inch margins: 7.5 inches of text, as the
-// document's own layout has it.
-PageLayout PageLayoutFor(const OutputOptions &options);
+// The page of the chosen paper (--paper), with the document's 7.5 inches
+// of text.
+inline const PageLayout &PageLayoutFor(const OutputOptions &options) { return PageLayoutOf(options.paper); }
 
 // Text with no size of its own: the printer's 10-pitch face at 10 points.
 constexpr int32_t kDefaultHalfPoints = 20;
 
-// A face as a word processor is asked for it, with the pitch it falls back
-// on when the face is not installed.
+// A face as a word processor is asked for it: the installed face of a
+// printer font's family class (docs/fonts.md), with the class and pitch a
+// word processor that lacks it falls back on.
 struct Face {
-    std::string name;
-    bool fixedPitch;
-    bool operator<(const Face &other) const { return name < other.name; }
+    const char *name;        // "Courier New"
+    const char *alternative; // its metric-compatible twin: "Liberation Mono"
+    FontClass fontClass;
+    bool fixedPitch() const { return fontClass == FontClass::kFixedPitch; }
+    // The generic family as docx's w:family and odt's style:font-family-generic name it.
+    const char *GenericName() const {
+        return fontClass == FontClass::kFixedPitch ? "modern" : fontClass == FontClass::kSerif ? "roman" : "swiss";
+    }
 };
 
 // The faces of a document, one place for every format: the face of each
-// font of the table (its name; the fixed-pitch face for the printer's own
-// faces and for text in no font), and which of them the document used, for
-// the declarations written at its end.
+// font of the table (text in no font: the table's first font's), which
+// faces the document used, for the declarations written at its end, and
+// which printer fonts, for the character styles named after them.
 class FontFaces {
 public:
+    FontFaces() = default;
+    // The size words of the table, where the input was identified.
+    explicit FontFaces(const OutputOptions &options) {
+        if (options.identification)
+            sizes_ = options.identification->fontSizes;
+    }
     void Head(const std::vector<FontEntry> &fonts);
-    // The face of text in font `number` (0 or a number the table lacks: the
-    // fixed-pitch face), counted as used.
+    // The face of text in font `number`, counted as used.
     const Face &Use(int32_t number);
-    // The fixed-pitch face of text in no font, counted as used: a format's
-    // defaults name it.
+    // The face of text in no font, counted as used: a format's defaults name it.
     const Face &UseDefault();
-    // Those used, by name.
+    const ResolvedFont &Resolved(int32_t number) const { return fonts_.Of(number); }
+    // The faces used, one for each class.
     std::vector<Face> Used() const;
+    // The printer fonts of the table that text was set in, in the order of
+    // their numbers, each with a name of its own among them ("Roman 10",
+    // "Roman 10 (font 4)" for a second font of that name).
+    struct PrinterFont {
+        int32_t number;
+        std::string name;
+    };
+    std::vector<PrinterFont> UsedPrinterFonts() const;
+    // The name of the character style of the printer font `number`, or
+    // empty when the table lacks it: "PrinterFont3".
+    std::string StyleOf(int32_t number) const;
 
 private:
-    struct Entry {
-        Face face;
-        bool used = false;
-    };
-    std::map<int32_t, Entry> byNumber_; // the first entry of a number listed twice
-    Entry unlisted_;
+    std::vector<PrinterFontSize> sizes_;
+    DocumentFonts fonts_;
+    std::array<bool, 3> classUsed_{};
+    std::map<int32_t, bool> printerUsed_; // by number: the table's fonts
 };
 
-// The fixed-pitch face: of text in no font, and of the printer's own faces.
-extern const char *const kFixedPitchFace;
+// The space a word processor needs before a tab: where the text after a
+// tab to a decimal stop would reach back over the text before the tab,
+// counted in the document's columns, a space goes before the tab, so that
+// the figure follows that text instead of running into it. The pen starts
+// at each line (at the first-line indent for a paragraph's first line) and
+// goes along its text.
+class TabPen {
+public:
+    void Start(int64_t penTw) { penTw_ = cellStartTw_ = penTw; }
+    void Text(std::string_view text) { penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw; }
+    void Field(int32_t code) { Text(FieldPlaceholder(code)); }
+    // At the tab that is item `index` of `line`: whether a space goes before it.
+    bool Tab(const Line &line, size_t index);
 
-// How a stop aligns its text: the ruler's first kind of stop (kind 1) is a
-// left stop; its second kind (SW_TAB_STOP_KIND_2) aligns on the record's
-// character, a decimal tab on '.', so columns of figures line up on their
-// points.
-bool IsDecimalStop(const TabStop &stop);
-// The character a decimal stop aligns on (the record's own, '.' when it is
-// not printable ASCII).
-char DecimalCharOf(const TabStop &stop);
+private:
+    int64_t penTw_ = 0, cellStartTw_ = 0;
+};
 
 // The spacing of a paragraph, 0 (which would stack its lines) taken as single.
 inline int32_t LineSpacingOf(const ParagraphStyle &style) {
