@@ -679,4 +679,39 @@ TEST_F(WordProcessorFormats, RunningTextsGoToThePagesFacesResolveAndItemsHangIns
     }
 }
 
+// The book of the same document: titled by its input, no author made up,
+// every face a stack that ends in its generic family, the running texts
+// set apart, the hanging item from a left indent, the figure in its
+// decimal cell.
+TEST_F(WordProcessorFormats, TheEpubNamesItsInputSetsItsFacesByClassAndItsRunningTextsApart) {
+    if (!Built("epub"))
+        GTEST_SKIP() << "epub is not built into this host (libxml2, minizip)";
+    const std::string document = dir_->path() + "/paged.sw";
+    swtest::ProcessResult composed =
+        swtest::RunProcess({SWTEST_SWCOMPOSE, dir_->Write("paged.swsrc", kPagedSource), "-o", document});
+    ASSERT_EQ(composed.exitStatus, 0) << composed.err;
+    const std::string book = dir_->path() + "/paged.epub";
+    swtest::ProcessResult converted = swtest::RunProcess({SWTEST_SWCONV, "-t", "epub", "-o", book, document});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+    const char kParts[] = R"py(
+import sys, zipfile, re
+package = zipfile.ZipFile(open(sys.argv[1]).read().strip())
+opf = package.read('OEBPS/content.opf').decode()
+print(re.findall(r'<dc:title>([^<]*)', opf), 'creator' in opf)
+css = package.read('OEBPS/styles/stylesheet.css').decode()
+print(sorted({stack.split(',')[-1].strip() for stack in re.findall(r'font-family: ([^;]*);', css)}))
+chapter = package.read('OEBPS/sections/section0001.xhtml').decode()
+print(re.findall(r'<div class="(running [a-z]+)">', chapter))
+hanging = re.search(r'<p class="(para\d+)"><span class="cell"[^>]*><span[^>]*>1\.</span>', chapter).group(1)
+print(re.search(r'\.' + hanging + r' \{[^}]*\}', css).group(0).count('margin-left: 0.2500in'))
+print(len(re.findall(r'<span class="cell decimal"', chapter)))
+)py";
+    std::optional<swtest::ProcessResult> parts = swtest::RunPython(kParts, book);
+    if (!parts)
+        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(parts->exitStatus, 0) << parts->err;
+    EXPECT_EQ(parts->out, "['paged.sw'] False\n['monospace', 'sans-serif', 'serif']\n"
+                          "['running header', 'running footer', 'running header', 'running footer']\n1\n1\n");
+}
+
 } // namespace
