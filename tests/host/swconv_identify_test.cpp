@@ -316,8 +316,10 @@ TEST(SwconvCommandLine, RefusesOptionsThatDoNothingForTheOutput) {
          swhost::FormatNamesWith(swhost::kZipPackage).empty()
              ? "--compression is for the zip packages, which this build does not write"
              : "--compression is for the zip packages (" + swhost::FormatNamesWith(swhost::kZipPackage) + "), not html"},
-        {{"--paper", "a4"}, "--paper is for the outputs set on pages (" + swhost::FormatNamesWith(swhost::kPaged) +
-                                "), not text"},
+        {{"--paper", "a4"}, swhost::FormatNamesWith(swhost::kPaged) == "html"
+                                ? "--paper is for html output, not text" // a build without odt and docx
+                                : "--paper is for the outputs set on pages (" +
+                                      swhost::FormatNamesWith(swhost::kPaged) + "), not text"},
         {{"--paper", "legal", "-t", "html"}, "--paper needs letter or a4, not 'legal'"},
         {{"--title", "Memo", "-t", "html", "-O", "out"}, "--title names one document, not those of -O DIR"},
         {{"--identify", "--keep-lines"}, "--keep-lines does nothing with --identify"},

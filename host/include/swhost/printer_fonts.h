@@ -57,6 +57,8 @@ struct ResolvedFont {
 // "12 cpi") that the size word does not show to be its point size, and
 // serif otherwise.
 ResolvedFont ResolvePrinterFont(std::string_view name, uint32_t sizeWord = 0);
+// The faces and generic family of a class, with no weight or slant.
+ResolvedFont FontOfClass(FontClass fontClass);
 
 // The faces of one document's font table. Text in no font of the table
 // (none chosen yet, or a number the table lacks) is set in the document's

@@ -145,7 +145,9 @@ bool GivesPitch(const std::string &word, uint32_t sizeWord) {
     return false;
 }
 
-ResolvedFont OfClass(FontClass fontClass) {
+} // namespace
+
+ResolvedFont FontOfClass(FontClass fontClass) {
     ResolvedFont font;
     font.fontClass = fontClass;
     switch (fontClass) {
@@ -164,6 +166,8 @@ ResolvedFont OfClass(FontClass fontClass) {
     }
     return font;
 }
+
+namespace {
 
 FontClass ClassOf(const std::vector<std::string> &words, uint32_t sizeWord) {
     if (words.empty())
@@ -194,7 +198,7 @@ const char *FontClassName(FontClass fontClass) {
 
 ResolvedFont ResolvePrinterFont(std::string_view name, uint32_t sizeWord) {
     const std::vector<std::string> words = WordsOf(name);
-    ResolvedFont font = OfClass(ClassOf(words, sizeWord));
+    ResolvedFont font = FontOfClass(ClassOf(words, sizeWord));
     font.bold = HasWord(words, kBoldWords);
     font.italic = HasWord(words, kItalicWords);
     return font;

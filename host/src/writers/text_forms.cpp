@@ -151,21 +151,6 @@ std::string XmlAttribute(std::string_view text) {
     return out;
 }
 
-bool IsQualityName(std::string_view name) { return name == "standard" || name == "draft" || name == "quality"; }
-
-bool IsFixedPitchName(std::string_view name) {
-    std::string lower(name);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (IsQualityName(lower))
-        return true;
-    for (const char *word : {"mono", "courier", "fixed", "pica", "elite", "typewriter"})
-        if (lower.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::string CssString(std::string_view utf8) {
     auto escape = [](std::string &out, unsigned code) {
         out += '\\';

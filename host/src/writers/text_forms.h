@@ -29,12 +29,6 @@ constexpr AttributeSet kShown = AttributeBit(SW_ATTR_UNDERLINE) | AttributeBit(S
                                 AttributeBit(SW_ATTR_ITALIC) | AttributeBit(SW_ATTR_SUPERSCRIPT) |
                                 AttributeBit(SW_ATTR_SUBSCRIPT);
 
-// The printer's own faces, which the font table names only by quality
-// ("standard", "draft", "quality"), and the names that say fixed pitch
-// ("Courier 10", "Letter Gothic Mono"): these two are fixed-pitch faces.
-bool IsQualityName(std::string_view name);
-bool IsFixedPitchName(std::string_view name);
-
 // Where the text after a tab to a decimal stop meets the stop: the item
 // and the byte of its first `point`, and the columns before it, looking
 // from item `from` to the next tab or the line's end; without a point

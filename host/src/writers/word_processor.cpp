@@ -18,8 +18,9 @@ void FontFaces::Head(const std::vector<FontEntry> &fonts) {
 }
 
 const Face &FontFaces::Use(int32_t number) {
-    static const std::array<Face, 3> kFaces = {FaceOf(ResolvePrinterFont("Courier")), FaceOf(ResolvePrinterFont("Roman")),
-                                               FaceOf(ResolvePrinterFont("Swiss"))};
+    static const std::array<Face, 3> kFaces = {FaceOf(FontOfClass(FontClass::kFixedPitch)),
+                                               FaceOf(FontOfClass(FontClass::kSerif)),
+                                               FaceOf(FontOfClass(FontClass::kSans))};
     const FontClass fontClass = fonts_.Of(number).fontClass;
     classUsed_[static_cast<size_t>(fontClass)] = true;
     if (const auto found = printerUsed_.find(number); found != printerUsed_.end())
@@ -32,11 +33,9 @@ const Face &FontFaces::UseDefault() { return Use(-1); }
 
 std::vector<Face> FontFaces::Used() const {
     std::vector<Face> used;
-    for (const char *name : {"Courier", "Roman", "Swiss"}) {
-        const ResolvedFont font = ResolvePrinterFont(name);
-        if (classUsed_[static_cast<size_t>(font.fontClass)])
-            used.push_back(FaceOf(font));
-    }
+    for (const FontClass fontClass : {FontClass::kFixedPitch, FontClass::kSerif, FontClass::kSans})
+        if (classUsed_[static_cast<size_t>(fontClass)])
+            used.push_back(FaceOf(FontOfClass(fontClass)));
     return used;
 }
 
