@@ -82,6 +82,13 @@ public:
 // Holds a tab: a row of a table set with tabs.
 bool IsTabRow(const Line &line);
 
+// A row set under a hanging first line ("1." at the margin, a tab, the
+// text) starts an item of its own, as a numbered list's items do, where
+// the rule kept it in its paragraph behind a line break.
+inline bool StartsHangingItem(const Line &line, LineJoin join) {
+    return join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line);
+}
+
 // What the rule reads of a line, in one pass over its text. Columns count
 // characters, as the filter lays them out.
 struct LineShape {

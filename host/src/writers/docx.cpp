@@ -319,9 +319,7 @@ void DocxWriter::Field(const LineItem &item) {
 
 void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
     XmlWriter &xml = *xml_;
-    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
-        // Under a hanging first line each row is an item of its own that
-        // starts at the margin, as a numbered list's do.
+    if (StartsHangingItem(line, join)) {
         EndParagraph();
         BeginParagraph(line);
         join = LineJoin::kFirst;

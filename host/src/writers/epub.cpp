@@ -345,9 +345,7 @@ void EpubWriter::ParagraphLine(const Line &line, LineJoin join) {
             OpenSpan(style);
         join = LineJoin::kFirst;
     }
-    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
-        // Under a hanging first line each row is an item of its own that
-        // starts at the margin, as a numbered list's do.
+    if (StartsHangingItem(line, join)) {
         CloseSpan();
         chapter_->End(); // p
         paragraphClass_ = ParagraphClass(*line.style);

@@ -527,6 +527,15 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
         cellStartTw_ = penTw_;
         decimalOpen = false;
     };
+    auto runIn = [&](const CharStyle &wanted) {
+        if (open && style == wanted)
+            return;
+        if (open)
+            CloseRun(target, style);
+        style = wanted;
+        OpenRun(target, style);
+        open = true;
+    };
     for (size_t index = 0; index < line.itemCount; ++index) {
         const LineItem &item = line.items[index];
         if (item.kind == ItemKind::kTab) {
@@ -564,26 +573,14 @@ void HtmlWriter::WriteRuns(Out &target, const Line &line) {
             // The figure's whole part ends the cell; its point starts the next.
             const std::string_view whole = text.substr(0, split.offset);
             if (!whole.empty()) {
-                if (!open || style != item.style) {
-                    if (open)
-                        CloseRun(target, style);
-                    style = item.style;
-                    OpenRun(target, style);
-                    open = true;
-                }
+                runIn(item.style);
                 AppendHtml(target, whole);
                 penTw_ += static_cast<int64_t>(CodePoints(whole)) * kColumnTw;
             }
             closeDecimal();
             text.remove_prefix(split.offset);
         }
-        if (!open || style != item.style) {
-            if (open)
-                CloseRun(target, style);
-            style = item.style;
-            OpenRun(target, style);
-            open = true;
-        }
+        runIn(item.style);
         switch (item.kind) {
         case ItemKind::kText: {
             AppendHtml(target, text);

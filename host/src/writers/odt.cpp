@@ -295,9 +295,7 @@ void OdtWriter::WriteText(std::string_view text) {
 }
 
 void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
-    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
-        // Under a hanging first line each row is an item of its own that
-        // starts at the margin, as a numbered list's do.
+    if (StartsHangingItem(line, join)) {
         EndParagraph();
         BeginParagraph(line);
         join = LineJoin::kFirst;
