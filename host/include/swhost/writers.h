@@ -63,7 +63,9 @@ enum FormatTrait : uint32_t {
         kParagraphs | kTitled | kBinary | kZipPackage | kPaged,                                                       \
         "a Word document with the document's layout (docs/format-docx.md)")                                           \
     ROW(Epub, "epub", ".epub", "application/epub+zip", kParagraphs | kTitled | kBinary | kZipPackage,                 \
-        "an EPUB 3 book of the document's paragraphs (docs/format-epub.md)")
+        "an EPUB 3 book of the document's paragraphs (docs/format-epub.md)")                                         \
+    ROW(Pdf, "pdf", ".pdf", "application/pdf", kParagraphs | kTitled | kBinary | kPaged,                             \
+        "the document's pages as printed, searchable (docs/format-pdf.md)")
 
 #define SWHOST_FORMAT_ENUMERATOR(identifier, ...) k##identifier,
 enum class OutputFormat { SWHOST_OUTPUT_FORMATS(SWHOST_FORMAT_ENUMERATOR) };
