@@ -33,7 +33,7 @@ double FromPango(int units) { return pango_units_to_double(units); }
 
 // A paragraph's text held longer than this is laid out and its full lines
 // set, so that a paragraph that never ends keeps memory bounded.
-constexpr size_t kHeldBytes = 16 * 1024;
+constexpr size_t kHeldBytes = 8 * 1024;
 // The gap between a running text and the body, as odt and docx keep it.
 constexpr int64_t kRunningGapTw = 144;
 // Super- and subscripts: the size and the shift of odt's "super 58%".
@@ -187,6 +187,7 @@ private:
     // Sets the open paragraph's lines: all of them when it has ended, else
     // all but the last, whose text stays for the lines that follow.
     void Flow(bool ended);
+    void Hold(std::string_view text, const CharStyle &style);
     // Draws `count` lines of `layout` from `y` down, on the page as it is;
     // gives the y below them.
     double DrawLines(PangoLayout *layout, int count, double x, double y, double spacing, bool body);
@@ -460,10 +461,22 @@ void PdfWriter::ParagraphLine(const Line &line, LineJoin join) {
     }
     const int64_t page = PageOfText();
     WalkLine(line, join, pen_, [this, page](std::string_view text, const CharStyle &style, int32_t field) {
-        held_.Add(field == 0 ? text : FieldText(field, page), style);
+        Hold(field == 0 ? text : FieldText(field, page), style);
     });
-    if (held_.text.size() > kHeldBytes)
-        Flow(false);
+}
+
+// Pango keeps far more than the text for each character it lays out, so a
+// long text goes in pieces, each laid out once the held text is long enough.
+void PdfWriter::Hold(std::string_view text, const CharStyle &style) {
+    while (!text.empty()) {
+        size_t take = std::min(text.size(), kHeldBytes);
+        while (take < text.size() && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80)
+            ++take; // not inside a character
+        held_.Add(text.substr(0, take), style);
+        text.remove_prefix(take);
+        if (held_.text.size() >= kHeldBytes)
+            Flow(false);
+    }
 }
 
 void PdfWriter::EndParagraph() {
@@ -555,22 +568,24 @@ double PdfWriter::DrawRunning(const RunningText &running, double y) {
 void PdfWriter::OpenPage() {
     ++pages_;
     pageOpen_ = true;
-    const double height = Points(page_.heightTw);
+    // Running texts stand inside the margins, a gap apart from the body, as
+    // odt's page styles set them.
+    const double top = Points(page_.marginTopTw);
+    const double bottom = Points(page_.heightTw - page_.marginBottomTw);
     const double gap = Points(kRunningGapTw);
-    bodyTop_ = Points(page_.marginTopTw);
-    bodyBottom_ = height - Points(page_.marginBottomTw);
+    bodyTop_ = top;
+    bodyBottom_ = bottom;
     if (!header_.paragraphs.empty())
-        bodyTop_ = std::max(bodyTop_, DrawRunning(header_, Points(page_.headerTw)) + Points(page_.headerTw) + gap);
+        bodyTop_ = top + DrawRunning(header_, top) + gap;
     if (!footer_.paragraphs.empty()) {
-        const double footerHeight = RunningHeight(footer_);
-        const double footerTop = height - Points(page_.footerTw) - footerHeight;
+        const double footerTop = bottom - RunningHeight(footer_);
         DrawRunning(footer_, footerTop);
-        bodyBottom_ = std::min(bodyBottom_, footerTop - gap);
+        bodyBottom_ = footerTop - gap;
     }
-    // Running texts that leave the body less than an inch overlap it instead.
+    // Running texts that would leave the body less than an inch overlap it instead.
     if (bodyBottom_ - bodyTop_ < 72) {
-        bodyTop_ = Points(page_.marginTopTw);
-        bodyBottom_ = height - Points(page_.marginBottomTw);
+        bodyTop_ = top;
+        bodyBottom_ = bottom;
     }
     y_ = bodyTop_ + pendingSpace_;
     pendingSpace_ = 0;
