@@ -36,6 +36,10 @@ missing() {
   [ -f /usr/include/minizip/zip.h ] || need+=(libminizip-dev)
   command -v pkg-config >/dev/null || need+=(pkg-config)
   command -v soffice >/dev/null || need+=(libreoffice-writer-nogui)
+  # The pdf output: pango lays out the paragraphs, cairo's PDF surface draws
+  # the pages and embeds the faces (poppler, below, reads them back).
+  [ -f /usr/include/cairo/cairo-pdf.h ] || need+=(libcairo2-dev)
+  [ -f /usr/include/pango-1.0/pango/pangocairo.h ] || need+=(libpango1.0-dev)
   # The faces that printer fonts are set in (docs/fonts.md): the
   # metric-compatible twins of the faces the outputs name, and DejaVu, so
   # that LibreOffice and Chromium show each family class as it is meant.

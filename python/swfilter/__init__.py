@@ -228,7 +228,7 @@ def convert(source: Source, to: str = "html", encoding: str = "cp437", *, any_fi
     """The document in format ``to``, as ``swconv --to TO -e ENCODING`` writes it.
 
     ``to`` is one of :func:`output_formats` (text, html, markdown, json,
-    pandoc, trace, and odt, docx, epub where built), ``encoding`` one of
+    pandoc, trace, and odt, docx, epub, pdf where built), ``encoding`` one of
     :func:`encodings` (the code page of bytes 0x80..0xFF). ``name`` is what
     outputs that show their source call a document given as bytes or a file
     object ("-", as for standard input, or the file object's ``name``), and
@@ -239,11 +239,11 @@ def convert(source: Source, to: str = "html", encoding: str = "cp437", *, any_fi
 
     - ``expand_tabs=True``: tabs as spaces up to the ruler's stops (text);
     - ``keep_lines=True``: every line break kept instead of joining the
-      lines of a paragraph (html, markdown, pandoc, odt, docx, epub);
-    - ``title="..."``: a title (html, pandoc, odt, docx, epub; without it
+      lines of a paragraph (html, markdown, pandoc, odt, docx, epub, pdf);
+    - ``title="..."``: a title (html, pandoc, odt, docx, epub, pdf; without it
       html and epub take the input's name);
     - ``paper="a4"``: the page, "letter" (the default) or "a4" (html's
-      print, odt, docx);
+      print, odt, docx, pdf);
     - ``pandoc_api="1.23"``: pandoc's JSON API, "1.22" (the default, pandoc
       2.x) or "1.23" (pandoc 3.x);
     - ``compression="small"``: the zip packages (odt, docx, epub) smaller, at

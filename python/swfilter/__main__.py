@@ -43,7 +43,7 @@ def parse_arguments(argv):
     parser.add_argument("--keep-lines", action="store_true", help="keep every line break of the document")
     parser.add_argument("--title", help="a title for the outputs that carry one")
     parser.add_argument("--pandoc-api", choices=("1.22", "1.23"), help="pandoc's JSON API")
-    parser.add_argument("--paper", choices=("letter", "a4"), help="the page of html's print, odt and docx")
+    parser.add_argument("--paper", choices=("letter", "a4"), help="the page of html's print, odt, docx and pdf")
     parser.add_argument("--any-file", action="store_true", help="convert inputs that are not documents too")
     parser.add_argument("--identify", action="store_true", help="tell what each input is and convert nothing")
     parser.add_argument("--json", action="store_true", help="with --identify: one JSON object per line")

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,12 +139,30 @@ constexpr bool kMeasuresMemory = true;
 #endif
 constexpr long kPeakBoundKilobytes = 16 * 1024;
 
+// swconv's peak converting `document` to `format`, in kilobytes.
+long PeakOf(const std::string &format, const std::string &document) {
+    swtest::RunOptions options;
+    options.standardOutput = "/dev/null";
+    const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, document}, options);
+    EXPECT_EQ(result.exitStatus, 0) << format << ": " << result.err;
+    return result.peakKilobytes;
+}
+
 // Large documents of text, as one long line or a paragraph each, and
 // documents of one code alone, byte after byte: marks, paragraph ends, tabs.
+// The bound is the same for every format, counted above what the format's
+// libraries take beyond the text output's when they start (pango's and
+// fontconfig's faces for pdf), as a document of 1 MiB shows it.
 TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     if (!kMeasuresMemory)
         GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     swtest::TempDir dir;
+    const std::string small = WriteDocument(dir, "small.sw", 1u << 20, true);
+    ASSERT_FALSE(small.empty());
+    const long textStart = PeakOf("text", small);
+    std::map<std::string, long> bound;
+    for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
+        bound[info.name] = kPeakBoundKilobytes + std::max(0L, PeakOf(info.name, small) - textStart);
     const auto ofCode = [&dir](uint8_t code) {
         return [&dir, code](const std::string &file) {
             return WriteRepeated(dir, file, 16u << 20, std::string(1, static_cast<char>(code)));
@@ -175,7 +195,7 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
             options.standardOutput = "/dev/null";
             const swtest::ProcessResult result = swtest::RunProcess({SWTEST_SWCONV, "-t", format, document}, options);
             EXPECT_EQ(result.exitStatus, 0) << c.name << " " << format << ": " << result.err;
-            EXPECT_LT(result.peakKilobytes, kPeakBoundKilobytes) << c.name << " " << format;
+            EXPECT_LT(result.peakKilobytes, bound[format]) << c.name << " " << format;
         }
         std::remove(document.c_str());
     }

@@ -27,6 +27,9 @@ import swfilter
 BIN = os.environ["SWTEST_BIN"]
 EXAMPLES = os.environ["SWTEST_EXAMPLES"]
 SOURCE = os.environ["SWTEST_SOURCE_DIR"]
+# The time pdf prints at, for the package and swconv alike, so that their
+# outputs compare byte for byte.
+os.environ["SOURCE_DATE_EPOCH"] = "1000000000"
 SWCONV = os.path.join(BIN, "swconv")
 SAMPLE = os.path.join(EXAMPLES, "sample.sw")
 CODEPAGE = os.path.join(EXAMPLES, "codepage.sw")

@@ -18,6 +18,9 @@ SWCOMPOSE = os.path.join(BIN, "swcompose")
 EXAMPLES = os.environ.get("SWTEST_EXAMPLES", "")
 SCRIPTED_FILTER = os.environ.get("SWTEST_SCRIPTED_FILTER", "")
 SOURCE_DIR = os.environ.get("SWTEST_SOURCE_DIR", "")
+# The time pdf prints at, for the server's workers and swconv alike, so that
+# their outputs compare byte for byte.
+os.environ["SOURCE_DATE_EPOCH"] = "1000000000"
 
 
 def example(name):

@@ -134,7 +134,8 @@ class TikaShapes(unittest.TestCase):
         formats = [line.split()[0] for line in swconv("--list-output-formats").decode().splitlines()]
         named = {"Content-Disposition": "attachment; filename=letter.sw"}
         media = {"text": "text/plain", "html": "text/html", "json": "application/json", "docx": "application/vnd."
-                 "openxmlformats-officedocument.wordprocessingml.document", "epub": "application/epub+zip"}
+                 "openxmlformats-officedocument.wordprocessingml.document", "epub": "application/epub+zip",
+                 "pdf": "application/pdf"}
         for name in formats:
             with self.subTest(format=name):
                 status, headers, body = self.server.put("/convert/" + name, self.letter, named)

@@ -118,17 +118,20 @@ void WalkLine(const Line &line, LineJoin join, TabPen &pen, Emit &&emit) {
     }
 }
 
-// The time the document is printed at, for its date and time fields and
-// the file's creation date: now, or SOURCE_DATE_EPOCH (in UTC) where it is
-// set, so that a build that sets it gets the same file every time.
+// The time the document is printed at, for its date and time fields: now,
+// or SOURCE_DATE_EPOCH (in UTC) where it is set, so that a build that sets
+// it gets the same file every time; that one is the file's creation date
+// too (cairo gives the others the time the surface is made).
 struct PrintTime {
-    std::string date, time, stamp; // "2026-12-31", "14:05", "2026-12-31T14:05:09"
+    std::string date, time; // "2026-12-31", "14:05"
+    std::string fixed;      // "2026-12-31T14:05:09Z", from SOURCE_DATE_EPOCH alone
     static PrintTime Now() {
         std::tm parts{};
         const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
         char *end = nullptr;
         const long long seconds = epoch != nullptr ? std::strtoll(epoch, &end, 10) : 0;
-        if (epoch != nullptr && *epoch != '\0' && end != nullptr && *end == '\0' && seconds >= 0) {
+        const bool given = epoch != nullptr && *epoch != '\0' && end != nullptr && *end == '\0' && seconds >= 0;
+        if (given) {
             const std::time_t at = static_cast<std::time_t>(seconds);
             gmtime_r(&at, &parts);
         } else {
@@ -138,8 +141,8 @@ struct PrintTime {
         char date[32], time[16], stamp[48];
         std::strftime(date, sizeof date, "%Y-%m-%d", &parts);
         std::strftime(time, sizeof time, "%H:%M", &parts);
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &parts);
-        return {date, time, stamp};
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        return {date, time, given ? stamp : ""};
     }
 };
 
@@ -244,7 +247,8 @@ PdfWriter::PdfWriter(std::ostream &out, const OutputOptions &options)
                                                    Points(page_.heightTw));
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR,
                                    (std::string("swfilter ") + Version()).c_str());
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, printed_.stamp.c_str());
+    if (!printed_.fixed.empty())
+        cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, printed_.fixed.c_str());
     if (!options.title.empty())
         cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, NameAsText(options.title).c_str());
     cairo_ = cairo_create(surface_);
