@@ -101,6 +101,13 @@ for name in package.namelist():
 // The document's text as the output's reader finds it; nothing when the
 // reader is missing.
 std::optional<std::string> ReadBack(const swhost::OutputFormatInfo &format, const std::string &output) {
+    if (std::string(format.mediaType) == "application/pdf") {
+        std::optional<swtest::ProcessResult> printed = swtest::RunOnText("sh", {"-c", "pdftotext \"$0\" -"}, output);
+        if (!printed || swtest::FindProgram("pdftotext").empty())
+            return std::nullopt;
+        EXPECT_EQ(printed->exitStatus, 0) << printed->err;
+        return printed->out;
+    }
     if (!format.Has(swhost::kZipPackage))
         return output;
     std::optional<swtest::ProcessResult> python = swtest::RunPython(kPackageText, output);
@@ -108,6 +115,19 @@ std::optional<std::string> ReadBack(const swhost::OutputFormatInfo &format, cons
         return std::nullopt;
     EXPECT_EQ(python->exitStatus, 0) << format.name << ": " << python->err;
     return python->out;
+}
+
+// A word as a printed page gives it back: a soft hyphen shows only where a
+// line breaks at it, a no-break space is a space, and a space at the end of
+// a line is none.
+std::string AsPrinted(std::string word) {
+    for (size_t at; (at = word.find("\u00AD")) != std::string::npos;)
+        word.erase(at, 2);
+    for (size_t at; (at = word.find("\u00A0")) != std::string::npos;)
+        word.replace(at, 2, " ");
+    while (!word.empty() && word.back() == ' ')
+        word.pop_back();
+    return word;
 }
 
 TEST(CodePages, EveryEncodingWorksInEveryFormat) {
@@ -146,7 +166,9 @@ TEST(CodePages, EveryEncodingWorksInEveryFormat) {
                 continue; // no python3 to open the package
             for (size_t at = 0; at < upper.size(); at += 16) {
                 const std::string bytes = upper.substr(at, 16);
-                const std::string word = bytesPass ? bytes : swhost::DecodeBytes(decoder, bytes);
+                std::string word = bytesPass ? bytes : swhost::DecodeBytes(decoder, bytes);
+                if (std::string(format.mediaType) == "application/pdf")
+                    word = AsPrinted(word);
                 EXPECT_NE(text->find(word), std::string::npos) << "bytes 0x" << std::hex << 0x80 + at << ": " << word;
             }
         }

@@ -45,26 +45,16 @@ HOST_HEADERS = {
 }
 
 
-def check_host(host):
-    """The host's layers: gives the faults and the module graph."""
-    rank = {name: number for number, name in enumerate(HOST_LAYERS)}
-    header_layer = {name: layer for layer, names in HOST_HEADERS.items() for name in names}
+def check_includes(files, resolve, layers):
+    """Each file's includes against the layers: `files` are (path, rel,
+    layer) of each source, `resolve(path, target)` gives an include's
+    (module file, layer). Gives the faults and the module graph."""
+    rank = {name: number for number, name in enumerate(layers)}
     faults = []
     graph = {}
-    files = []
-    for folder, _, names in os.walk(os.path.join(host, "src")):
-        for name in sorted(names):
-            if name.endswith((".h", ".cpp")):
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, os.path.join(host, "src")).replace(os.sep, "/")
-                layer = rel.split("/")[0] if "/" in rel else os.path.splitext(rel)[0]
-                files.append((path, "src/" + rel, layer))
-    for name in sorted(os.listdir(os.path.join(host, "include", "swhost"))):
-        files.append((os.path.join(host, "include", "swhost", name), "include/swhost/" + name,
-                      header_layer.get(name)))
     for path, rel, layer in files:
         if layer not in rank:
-            faults.append(f"{rel}: lies in no layer (known: {', '.join(HOST_LAYERS)})")
+            faults.append(f"{rel}: lies in no layer (known: {', '.join(layers)})")
             continue
         module = os.path.splitext(rel)[0]
         graph.setdefault(module, [])
@@ -74,60 +64,52 @@ def check_host(host):
                 if not m or m.group(1).startswith(PUBLIC_PREFIX):
                     continue
                 target = m.group(1)
-                if target.startswith("swhost/"):
-                    target_rel = "include/" + target
-                    target_layer = header_layer.get(target[len("swhost/"):])
-                else:
-                    joined = os.path.normpath(os.path.join(os.path.dirname(path), target))
-                    target_rel = os.path.relpath(joined, host).replace(os.sep, "/")
-                    inside = target_rel[len("src/"):]
-                    target_layer = inside.split("/")[0] if "/" in inside else os.path.splitext(inside)[0]
+                target_rel, target_layer = resolve(path, target)
                 if target_layer not in rank:
                     faults.append(f"{rel}:{number}: includes {target}, which lies in no layer")
                 elif rank[target_layer] > rank[layer]:
-                    faults.append(f"{rel}:{number}: {layer} includes {target} of the higher layer {target_layer}")
+                    faults.append(f"{rel}:{number}: {layer}/ includes {target} of the higher layer {target_layer}/")
                 target_module = os.path.splitext(target_rel)[0]
                 if target_module != module:
                     graph[module].append(target_module)
-    return faults, graph, HOST_LAYERS
+    return faults, graph
+
+
+def sources(root, prefix, layer_of):
+    """(path, rel, layer) of every .h and .cpp below root."""
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp")):
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                found.append((path, prefix + rel, layer_of(rel)))
+    return found
+
+
+def folder_of(rel):
+    """A file's folder below src/; a file at its top is a layer of its own."""
+    return rel.split("/")[0] if "/" in rel else os.path.splitext(rel)[0]
 
 
 def main(src, host=False):
-    if host:
-        faults, graph, layers = check_host(src)
-        return report(faults, graph, layers)
-    faults = []
-    graph = {}
-    for folder, _, names in os.walk(src):
-        for name in sorted(names):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, src).replace(os.sep, "/")
-            layer = rel.split("/")[0]
-            if layer not in RANK:
-                faults.append(f"{rel}: folder {layer}/ is no layer (known: {', '.join(LAYERS)})")
-                continue
-            module = os.path.splitext(rel)[0]
-            graph.setdefault(module, [])
-            with open(path, encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    target = m.group(1)
-                    if target.startswith(PUBLIC_PREFIX):
-                        continue
-                    target_layer = target.split("/")[0]
-                    if target_layer not in RANK:
-                        faults.append(f"{rel}:{number}: includes {target}, which lies in no layer")
-                    elif RANK[target_layer] > RANK[layer]:
-                        faults.append(f"{rel}:{number}: {layer}/ includes {target} of the higher layer {target_layer}/")
-                    target_module = os.path.splitext(target)[0]
-                    if target_module != module:
-                        graph[module].append(target_module)
+    if not host:
+        files = sources(src, "", lambda rel: rel.split("/")[0])
+        faults, graph = check_includes(files, lambda path, target: (target, target.split("/")[0]), LAYERS)
+        return report(faults, graph, LAYERS)
+    header_layer = {name: layer for layer, names in HOST_HEADERS.items() for name in names}
+    files = sources(os.path.join(src, "src"), "src/", folder_of)
+    files += sources(os.path.join(src, "include"), "include/", lambda rel: header_layer.get(rel.split("/")[-1]))
 
-    return report(faults, graph, LAYERS)
+    def resolve(path, target):
+        if target.startswith("swhost/"):
+            return "include/" + target, header_layer.get(target[len("swhost/"):])
+        joined = os.path.normpath(os.path.join(os.path.dirname(path), target))
+        rel = os.path.relpath(joined, src).replace(os.sep, "/")
+        return rel, folder_of(rel[len("src/"):])
+
+    faults, graph = check_includes(files, resolve, HOST_LAYERS)
+    return report(faults, graph, HOST_LAYERS)
 
 
 def report(faults, graph, layers):

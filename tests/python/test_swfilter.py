@@ -433,8 +433,8 @@ class ErrorsTest(unittest.TestCase):
             self.assertEqual(caught.exception.path, missing)
             self.assertIn(missing, str(caught.exception))
             self.assertIn("No such file", str(caught.exception))
-        with self.assertRaisesRegex(ValueError, "unknown output format 'pdf'"):
-            swfilter.convert(SAMPLE, to="pdf")
+        with self.assertRaisesRegex(ValueError, "unknown output format 'nope'"):
+            swfilter.convert(SAMPLE, to="nope")
         with self.assertRaisesRegex(ValueError, "unknown encoding 'cp1252'"):
             swfilter.paragraphs(SAMPLE, "cp1252").__next__()
 

@@ -621,13 +621,9 @@ void DocxWriter::End() {
     zip_.Finish();
 }
 
-std::unique_ptr<Sink> MakeDocxSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<DocxWriter>>(GroupingOf(options, true), out, options));
-}
-
 } // namespace
 
-const SinkFactory kDocxSink = &MakeDocxSink;
+const SinkFactory kDocxSink = &AlignedParagraphsSink<DocxWriter>;
 
 } // namespace swhost
 

@@ -683,13 +683,9 @@ void EpubWriter::End() {
     zip_.Finish();
 }
 
-std::unique_ptr<Sink> MakeEpubSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<EpubWriter>>(GroupingOf(options, true), out, options));
-}
-
 } // namespace
 
-const SinkFactory kEpubSink = &MakeEpubSink;
+const SinkFactory kEpubSink = &AlignedParagraphsSink<EpubWriter>;
 
 } // namespace swhost
 

@@ -561,13 +561,9 @@ void OdtWriter::End() {
     zip_.Finish();
 }
 
-std::unique_ptr<Sink> MakeOdtSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<OdtWriter>>(GroupingOf(options, true), out, options));
-}
-
 } // namespace
 
-const SinkFactory kOdtSink = &MakeOdtSink;
+const SinkFactory kOdtSink = &AlignedParagraphsSink<OdtWriter>;
 
 } // namespace swhost
 

@@ -614,13 +614,9 @@ void PdfWriter::End() {
         throw std::runtime_error(std::string("the PDF could not be made: ") + cairo_status_to_string(status));
 }
 
-std::unique_ptr<Sink> MakePdfSink(std::ostream &out, const OutputOptions &options) {
-    return Assembled(options, std::make_unique<GroupedWriter<PdfWriter>>(GroupingOf(options, true), out, options));
-}
-
 } // namespace
 
-const SinkFactory kPdfSink = &MakePdfSink;
+const SinkFactory kPdfSink = &AlignedParagraphsSink<PdfWriter>;
 
 } // namespace swhost
 

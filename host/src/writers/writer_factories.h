@@ -59,6 +59,14 @@ private:
     ParagraphGrouper grouper_;
 };
 
+// The sink factory of a writer made as Writer(out, options) that keeps the
+// document's alignments apart (odt, docx, epub, pdf): with kept lines a
+// change of alignment starts a paragraph.
+template <class Writer>
+std::unique_ptr<Sink> AlignedParagraphsSink(std::ostream &out, const OutputOptions &options) {
+    return Assembled(options, std::make_unique<GroupedWriter<Writer>>(GroupingOf(options, true), out, options));
+}
+
 } // namespace swhost
 
 #endif
