@@ -16,6 +16,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -296,22 +297,20 @@ std::string PdfWriter::FieldText(int32_t code, int64_t page) const {
     }
 }
 
+// The faces of a class as one family list, which fontconfig takes in order.
+const char *FamiliesOf(FontClass fontClass) {
+    static const std::array<std::string, 3> kFamilies = [] {
+        std::array<std::string, 3> families;
+        for (const FontClass each : {FontClass::kFixedPitch, FontClass::kSerif, FontClass::kSans}) {
+            const ResolvedFont font = FontOfClass(each);
+            families[static_cast<size_t>(each)] = std::string(font.faces[0]) + "," + font.faces[1] + "," + font.faces[2];
+        }
+        return families;
+    }();
+    return kFamilies[static_cast<size_t>(fontClass)].c_str();
+}
+
 PangoAttrList *PdfWriter::AttributesOf(const StyledText &text) const {
-    static const std::string kFamilies[] = {
-        // The faces of each class, in FontClass's order, as one family list.
-        [] {
-            const ResolvedFont font = FontOfClass(FontClass::kFixedPitch);
-            return std::string(font.faces[0]) + "," + font.faces[1] + "," + font.faces[2];
-        }(),
-        [] {
-            const ResolvedFont font = FontOfClass(FontClass::kSerif);
-            return std::string(font.faces[0]) + "," + font.faces[1] + "," + font.faces[2];
-        }(),
-        [] {
-            const ResolvedFont font = FontOfClass(FontClass::kSans);
-            return std::string(font.faces[0]) + "," + font.faces[1] + "," + font.faces[2];
-        }(),
-    };
     PangoAttrList *list = pango_attr_list_new();
     // Where a word must be broken, no hyphen that the document lacks.
     pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
@@ -326,8 +325,7 @@ PangoAttrList *PdfWriter::AttributesOf(const StyledText &text) const {
             size *= kScriptSize;
         }
         PangoFontDescription *description = pango_font_description_new();
-        pango_font_description_set_family_static(description,
-                                                 kFamilies[static_cast<size_t>(font.fontClass)].c_str());
+        pango_font_description_set_family_static(description, FamiliesOf(font.fontClass));
         pango_font_description_set_size(description, PangoUnits(size));
         pango_font_description_set_weight(description, run.style.Has(SW_ATTR_BOLD) || font.bold ? PANGO_WEIGHT_BOLD
                                                                                                  : PANGO_WEIGHT_NORMAL);
@@ -354,7 +352,9 @@ double PdfWriter::Prepare(PangoLayout *layout, const ParagraphStyle &style, cons
     const double hang = std::min(style.indentTw < 0 ? Points(-static_cast<int64_t>(style.indentTw)) : 0.0, width / 2);
     const double shift = firstPart ? 0 : hang; // the part set from the hanging lines' edge
     pango_layout_set_width(layout, PangoUnits(width - shift));
-    pango_layout_set_indent(layout, firstPart ? PangoUnits(std::max(Points(style.indentTw), -hang)) : 0);
+    // An indent deeper than half the line is set as half of it.
+    const double indent = std::clamp(Points(style.indentTw), -hang, width / 2);
+    pango_layout_set_indent(layout, firstPart ? PangoUnits(indent) : 0);
     pango_layout_set_alignment(layout, style.alignment == SW_ALIGN_RIGHT    ? PANGO_ALIGN_RIGHT
                                        : style.alignment == SW_ALIGN_CENTRE ? PANGO_ALIGN_CENTER
                                                                             : PANGO_ALIGN_LEFT);
