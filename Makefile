@@ -24,7 +24,7 @@ LEAN_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSWFILTER_BUILD_BENCH=OFF -DSWFILTER
 GTEST_SOURCES = /usr/src/googletest/CMakeLists.txt
 MINGW_CXX = i686-w64-mingw32-g++-posix
 
-.PHONY: all sample check dependencies test test-asan test-i686 test-win32 bench bench-floor bench-compare bench-server fuzz install clean
+.PHONY: all sample check dependencies test test-asan test-i686 test-win32 bench bench-floor bench-compare bench-server bench-pdf fuzz install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -106,6 +106,15 @@ bench-server:
 		$(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swserve swconv swcompose swfilter example_documents
 	python3 bench/server_compare.py $(BENCH_BUILD)
+
+# The pdf output against LibreOffice's PDF of our odt over the examples
+# (bench/pdf_compare.py): the times, their ratio and the page counts, in
+# the Release build of bench-compare.
+bench-pdf:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
+		$(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swconv swcompose swfilter example_documents
+	python3 bench/pdf_compare.py $(BENCH_BUILD)
 
 # The read loop against its floor (bench/filter-floor): prints both times and
 # their ratio for a prose and a dense document, in the Release build of
