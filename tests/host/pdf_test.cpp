@@ -191,6 +191,10 @@ end
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef SWTEST_SANITIZED
+        if (c.name == "long")
+            continue; // its megabyte of pages takes minutes under the sanitizers; the pages of the others show the same
+#endif
         const std::string text = swtest::ReadFile(Convert(c.document, c.name + "-text", {}, "text"));
         const std::string pdf = Convert(c.document, c.name);
         std::vector<std::string> printed;
