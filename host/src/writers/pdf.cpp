@@ -454,9 +454,7 @@ void PdfWriter::ParagraphLine(const Line &line, LineJoin join) {
         });
         return;
     }
-    if (join == LineJoin::kLineBreak && line.style->indentTw < 0 && IsTabRow(line)) {
-        // Under a hanging first line each row is an item of its own that
-        // starts at the margin, as odt and docx set it.
+    if (StartsHangingItem(line, join)) {
         EndParagraph();
         BeginParagraph(line);
         join = LineJoin::kFirst;
