@@ -357,8 +357,9 @@ TEST_F(PdfOutput, PrintsEveryCharacterOfEachCodePage) {
                 ++length;
             const std::string character = text.substr(at, length);
             at += length;
-            if (character != "\n" && character != "\u00A0" && character != "\u00AD")
+            if (character != "\n" && character != "\u00A0" && character != "\u00AD") {
                 EXPECT_NE(printed.find(character), std::string::npos) << "missing: " << character;
+            }
         }
         ExpectEveryFontEmbedded(pdf);
     }
