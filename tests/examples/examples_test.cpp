@@ -126,18 +126,21 @@ std::vector<std::string> OutputFormats() {
 }
 
 // Every example in every format swconv lists: converted, and the same bytes
-// on a second run.
+// on a second run (printed at the same time: pdf fills in the time of
+// printing).
 TEST_P(Examples, ConvertsToEveryFormat) {
     const std::string document = std::string(SWTEST_EXAMPLE_DOCUMENTS) + "/" + GetParam() + ".sw";
     const std::vector<std::string> formats = OutputFormats();
     ASSERT_GE(formats.size(), 6u);
+    swtest::RunOptions printed;
+    printed.environment = {"SOURCE_DATE_EPOCH=1000000000"};
     for (const std::string &format : formats) {
         std::vector<std::string> command = {SWTEST_SWCONV, "--library", SWTEST_FILTER_LIBRARY, "-t", format, document};
-        const swtest::ProcessResult first = swtest::RunProcess(command);
+        const swtest::ProcessResult first = swtest::RunProcess(command, printed);
         EXPECT_EQ(first.exitStatus, 0) << format << ": " << first.Describe() << "\n" << first.err;
         EXPECT_EQ(first.err, "") << format;
         EXPECT_GT(first.out.size(), 100u) << format;
-        EXPECT_EQ(swtest::RunProcess(command).out, first.out) << format << " differs from run to run";
+        EXPECT_EQ(swtest::RunProcess(command, printed).out, first.out) << format << " differs from run to run";
     }
 }
 

@@ -152,17 +152,18 @@ long PeakOf(const std::string &format, const std::string &document) {
 // documents of one code alone, byte after byte: marks, paragraph ends, tabs.
 // The bound is the same for every format, counted above what the format's
 // libraries take beyond the text output's when they start (pango's and
-// fontconfig's faces for pdf), as a document of 1 MiB shows it.
+// fontconfig's faces for pdf), as a document of one line shows it.
 TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     if (!kMeasuresMemory)
         GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     swtest::TempDir dir;
-    const std::string small = WriteDocument(dir, "small.sw", 1u << 20, true);
-    ASSERT_FALSE(small.empty());
-    const long textStart = PeakOf("text", small);
+    // What a format takes to start: its peak over a document of one line.
+    const std::vector<uint8_t> line = swdoc::DocumentBuilder().Text("the stock of brass hinges").LineEnd().End().Build();
+    const std::string start = dir.Write("line.sw", std::string(line.begin(), line.end()));
+    const long textStart = PeakOf("text", start);
     std::map<std::string, long> bound;
     for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
-        bound[info.name] = kPeakBoundKilobytes + std::max(0L, PeakOf(info.name, small) - textStart);
+        bound[info.name] = kPeakBoundKilobytes + std::max(0L, PeakOf(info.name, start) - textStart);
     const auto ofCode = [&dir](uint8_t code) {
         return [&dir, code](const std::string &file) {
             return WriteRepeated(dir, file, 16u << 20, std::string(1, static_cast<char>(code)));
