@@ -10,6 +10,8 @@ ASAN_BUILD ?= build-asan
 I686_BUILD ?= build-i686
 WIN32_BUILD ?= build-win32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The benchmarks run on the system's Python, as the tests do.
+PYTHON ?= /usr/bin/python3
 CMAKE_FLAGS ?=
 # clang's undefined-behaviour checks also catch calls through pointers of the
 # wrong function type; use it for the sanitizer build where it is installed.
@@ -96,7 +98,7 @@ bench-compare:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
 		$(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	python3 bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
+	$(PYTHON) bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
 
 # The conversion server against swconv -j N over the examples and a
 # generated corpus (bench/server_compare.py): both rates and their ratio, in
@@ -105,7 +107,7 @@ bench-server:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
 		$(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swserve swconv swcompose swfilter example_documents
-	python3 bench/server_compare.py $(BENCH_BUILD)
+	$(PYTHON) bench/server_compare.py $(BENCH_BUILD)
 
 # The pdf output against LibreOffice's PDF of our odt over the examples
 # (bench/pdf_compare.py): the times, their ratio and the page counts, in
@@ -114,7 +116,7 @@ bench-pdf:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
 		$(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target swconv swcompose swfilter example_documents
-	python3 bench/pdf_compare.py $(BENCH_BUILD)
+	$(PYTHON) bench/pdf_compare.py $(BENCH_BUILD)
 
 # The read loop against its floor (bench/filter-floor): prints both times and
 # their ratio for a prose and a dense document, in the Release build of
