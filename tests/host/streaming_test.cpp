@@ -150,23 +150,17 @@ long PeakOf(const std::string &format, const std::string &document) {
 
 // Large documents of text, as one long line or a paragraph each, and
 // documents of one code alone, byte after byte: marks, paragraph ends, tabs.
-// The bound is the same for every format, counted above what the format's
-// libraries take beyond the text output's when they start (pango's and
-// fontconfig's faces for pdf), as a document of one line shows it.
+// The bound is the same for every format: 16 MiB, counted above what the
+// format takes beyond the text output over a document of one megabyte of
+// the same kind (pango's and fontconfig's faces and caches for pdf), so that
+// what is measured is the growth with the document.
 TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
     if (!kMeasuresMemory)
         GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     swtest::TempDir dir;
-    // What a format takes to start: its peak over a document of one line.
-    const std::vector<uint8_t> line = swdoc::DocumentBuilder().Text("the stock of brass hinges").LineEnd().End().Build();
-    const std::string start = dir.Write("line.sw", std::string(line.begin(), line.end()));
-    const long textStart = PeakOf("text", start);
-    std::map<std::string, long> bound;
-    for (const swhost::OutputFormatInfo &info : swhost::OutputFormats())
-        bound[info.name] = kPeakBoundKilobytes + std::max(0L, PeakOf(info.name, start) - textStart);
     const auto ofCode = [&dir](uint8_t code) {
-        return [&dir, code](const std::string &file) {
-            return WriteRepeated(dir, file, 16u << 20, std::string(1, static_cast<char>(code)));
+        return [&dir, code](const std::string &file, uint64_t size) {
+            return WriteRepeated(dir, file, size, std::string(1, static_cast<char>(code)));
         };
     };
     std::vector<std::string> everyFormat;
@@ -178,18 +172,29 @@ TEST(SwconvStreams, KeepsItsMemoryFlatOverLargeDocumentsInEveryFormat) {
         gigabyteFormats.push_back("epub");
     const struct {
         const char *name;
-        // writes the document to the file and gives its path; empty when it cannot
-        std::function<std::string(const std::string &file)> write;
+        uint64_t size;
+        // writes the document of `size` bytes to the file and gives its path; empty when it cannot
+        std::function<std::string(const std::string &file, uint64_t size)> write;
         std::vector<std::string> formats;
     } cases[] = {
-        {"one-line", [&](const std::string &file) { return WriteDocument(dir, file, 64u << 20, false); }, everyFormat},
-        {"gigabyte", [&](const std::string &file) { return WriteDocument(dir, file, 1u << 30, true); }, gigabyteFormats},
-        {"marks", ofCode(0xE8), everyFormat},
-        {"paragraph-ends", ofCode(0xEF), everyFormat},
-        {"tabs", ofCode(0xFA), everyFormat},
+        {"one-line", 64u << 20,
+         [&](const std::string &file, uint64_t size) { return WriteDocument(dir, file, size, false); }, everyFormat},
+        {"gigabyte", 1u << 30,
+         [&](const std::string &file, uint64_t size) { return WriteDocument(dir, file, size, true); },
+         gigabyteFormats},
+        {"marks", 16u << 20, ofCode(0xE8), everyFormat},
+        {"paragraph-ends", 16u << 20, ofCode(0xEF), everyFormat},
+        {"tabs", 16u << 20, ofCode(0xFA), everyFormat},
     };
     for (const auto &c : cases) {
-        const std::string document = c.write(std::string(c.name) + ".sw");
+        const std::string small = c.write(std::string(c.name) + "-small.sw", 1u << 20);
+        ASSERT_FALSE(small.empty()) << c.name;
+        const long textSmall = PeakOf("text", small);
+        std::map<std::string, long> bound;
+        for (const std::string &format : c.formats)
+            bound[format] = kPeakBoundKilobytes + std::max(0L, PeakOf(format, small) - textSmall);
+        std::remove(small.c_str());
+        const std::string document = c.write(std::string(c.name) + ".sw", c.size);
         ASSERT_FALSE(document.empty()) << c.name;
         for (const std::string &format : c.formats) {
             swtest::RunOptions options;
