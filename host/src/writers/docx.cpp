@@ -324,10 +324,7 @@ void DocxWriter::ParagraphLine(const Line &line, LineJoin join) {
         BeginParagraph(line);
         join = LineJoin::kFirst;
     }
-    if (join == LineJoin::kFirst)
-        pen_.Start(line.style->indentTw);
-    else if (join == LineJoin::kLineBreak)
-        pen_.Start(0);
+    pen_.StartLine(line, join);
     if (join == LineJoin::kLineBreak || join == LineJoin::kSpace) {
         // In the run open at the line's end, so that it has its neighbours' style.
         OpenRun(runOpen_ ? runStyle_ : line.empty() ? CharStyle{} : line.items[0].style);

@@ -300,10 +300,7 @@ void OdtWriter::ParagraphLine(const Line &line, LineJoin join) {
         BeginParagraph(line);
         join = LineJoin::kFirst;
     }
-    if (join == LineJoin::kFirst)
-        pen_.Start(line.style->indentTw);
-    else if (join == LineJoin::kLineBreak)
-        pen_.Start(0);
+    pen_.StartLine(line, join);
     XmlWriter &xml = *xml_;
     if (join == LineJoin::kLineBreak) {
         xml.Empty("text:line-break");

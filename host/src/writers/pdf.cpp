@@ -90,13 +90,9 @@ struct StyledText {
 template <class Emit>
 void WalkLine(const Line &line, LineJoin join, TabPen &pen, Emit &&emit) {
     const CharStyle first = line.empty() ? CharStyle{} : line.items[0].style;
-    if (join == LineJoin::kFirst) {
-        pen.Start(line.style->indentTw);
-    } else if (join == LineJoin::kLineBreak) {
-        pen.Start(0);
-    } else if (join == LineJoin::kSpace) {
+    pen.StartLine(line, join);
+    if (join == LineJoin::kSpace)
         emit(" ", first, 0);
-    }
     for (size_t index = 0; index < line.itemCount; ++index) {
         const LineItem &item = line.items[index];
         switch (item.kind) {

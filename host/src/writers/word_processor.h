@@ -7,6 +7,7 @@
 #define SWHOST_WORD_PROCESSOR_H
 
 #include "swhost/document.h"
+#include "swhost/paragraphs.h"
 #include "swhost/writers.h"
 
 #include "paper.h"
@@ -94,6 +95,14 @@ private:
 class TabPen {
 public:
     void Start(int64_t penTw) { penTw_ = cellStartTw_ = penTw; }
+    // Where a line's pen starts: at the first-line indent for a paragraph's
+    // first line, at the margin after a kept break, on where it was when joined.
+    void StartLine(const Line &line, LineJoin join) {
+        if (join == LineJoin::kFirst)
+            Start(line.style->indentTw);
+        else if (join == LineJoin::kLineBreak)
+            Start(0);
+    }
     void Text(std::string_view text) { penTw_ += static_cast<int64_t>(CodePoints(text)) * kColumnTw; }
     void Field(int32_t code) { Text(FieldPlaceholder(code)); }
     // At the tab that is item `index` of `line`: whether a space goes before it.
