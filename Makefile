@@ -94,11 +94,12 @@ bench:
 # (docs/performance.md). A Release build of its own; the documents are made
 # once in it.
 BENCH_BUILD ?= build-bench
+BENCH_RUNS ?= 5
 bench-compare:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSWFILTER_BUILD_BENCH=ON -DSWFILTER_BUILD_TESTS=OFF \
 		$(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	$(PYTHON) bench/compare.py $(BENCH_BUILD) --markdown $(BENCH_BUILD)/bench-compare.md
+	$(PYTHON) bench/compare.py $(BENCH_BUILD) --runs $(BENCH_RUNS) --markdown $(BENCH_BUILD)/bench-compare.md
 
 # The conversion server against swconv -j N over the examples and a
 # generated corpus (bench/server_compare.py): both rates and their ratio, in

@@ -390,7 +390,9 @@ def main():
         grown = max(found["128M"].peak[f], found["1G"].peak[f])
         rows.append(checked("%s: peak RSS at 128 MiB and 1 GiB at most 16 MiB above 1 MiB's (MiB above)" % f,
                             [mib(grown - small)], 16))
-    for f in PACKAGES:
+    # The zip packages only: pdf lays out and draws every page, which no
+    # bound of html's writing speed describes (docs/performance.md).
+    for f in COMPRESSED:
         rows.append(checked("%s: time at 128 MiB at most 2.5 x html's" % f,
                             found["128M"].ratios(f, "html"), 2.5))
     for (f, into), gains in sorted(speedups.items(), key=lambda item: (item[0][1], item[0][0])):
