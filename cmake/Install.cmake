@@ -5,7 +5,8 @@
 # (cmake/Packages.cmake). Internal headers stay in the tree.
 #
 # Components, one per Debian package:
-#   filter       libswfilter.so.0 and libswhost.so.0, what programs load
+#   filter       libswfilter.so.0, libswhost.so.0 and the pdf writer's
+#                module (LIBDIR/swfilter/swhost-pdf.so), what programs load
 #   development  headers, libswhost.a, the .so links, CMake package, .pc files
 #   tools        swconv, swcompose, their man pages, completion and the
 #                documentation that their help names
@@ -61,6 +62,11 @@ if(SWFILTER_BUILD_HOST AND TARGET swhost)
   endif()
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/include/swhost
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+  # The pdf writer's module, in the library folder's private one, where the
+  # host code finds it (docs/architecture.md).
+  if(TARGET swhost_pdf)
+    install(TARGETS swhost_pdf LIBRARY DESTINATION ${SWHOST_PDF_MODULE_DIR} COMPONENT filter)
+  endif()
 endif()
 
 install(EXPORT swfilterTargets NAMESPACE swfilter::
@@ -156,9 +162,9 @@ if(SWFILTER_BUILD_HOST AND TARGET swconv)
 endif()
 
 # The module where Debian's python3 finds it, with the Python files beside
-# it. The filter is libswfilter0's: the link in its place points there, so
-# that the module loads the filter beside itself as it does in the tree and
-# from pip.
+# it. The filter and the pdf writer's module are libswfilter0's: the links
+# in their place point there, so that the module loads them beside itself
+# as it does in the tree and from pip.
 if(SWFILTER_PYTHON_BUILT)
   set(python_dir lib/python3/dist-packages/swfilter)
   install(TARGETS swfilter_python LIBRARY DESTINATION ${python_dir} COMPONENT python EXCLUDE_FROM_ALL)
@@ -171,6 +177,14 @@ if(SWFILTER_PYTHON_BUILT)
   file(CREATE_LINK ${python_to_lib}/${filter_soname} ${PROJECT_BINARY_DIR}/package-python/${filter_soname} SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/package-python/${filter_soname}
     DESTINATION ${python_dir} COMPONENT python EXCLUDE_FROM_ALL)
+  # The pdf writer's module the same way.
+  if(TARGET swhost_pdf)
+    file(RELATIVE_PATH python_to_module /${python_dir} /${SWHOST_PDF_MODULE_DIR})
+    file(CREATE_LINK ${python_to_module}/${SWHOST_PDF_MODULE_NAME}
+      ${PROJECT_BINARY_DIR}/package-python/${SWHOST_PDF_MODULE_NAME} SYMBOLIC)
+    install(FILES ${PROJECT_BINARY_DIR}/package-python/${SWHOST_PDF_MODULE_NAME}
+      DESTINATION ${python_dir} COMPONENT python EXCLUDE_FROM_ALL)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/python/README.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${swfilter_package_of_python} COMPONENT python EXCLUDE_FROM_ALL)
   swfilter_install_package_docs(python EXCLUDE_FROM_ALL)

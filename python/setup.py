@@ -1,5 +1,6 @@
 """Builds the swfilter package with the project's CMake build: the native
-module over the host library, and the filter shipped beside it.
+module over the host library, and the filter and the pdf writer's module
+shipped beside it.
 
     pip install --no-build-isolation ./python
 
@@ -44,8 +45,9 @@ class BuildWithCMake(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(module[0], target)
-        for filter_library in glob.glob(os.path.join(built, "libswfilter.so.*")):
-            shutil.copyfile(filter_library, os.path.join(os.path.dirname(target), os.path.basename(filter_library)))
+        # The filter and the pdf writer's module, which the module loads from beside itself.
+        for library in glob.glob(os.path.join(built, "libswfilter.so.*")) + glob.glob(os.path.join(built, "swhost-pdf.so")):
+            shutil.copyfile(library, os.path.join(os.path.dirname(target), os.path.basename(library)))
 
 
 setup(

@@ -170,6 +170,12 @@ ConversionOutcome ConvertDocument(const FilterLibrary &filter, OpenedInput &inpu
     return Run(input, request, FormatInfo(format).Has(kShowsDigest),
                [&](const OutputOptions &options, const DriveOptions &drive, const std::vector<std::string> &) {
                    Driven driven;
+                   // Before the output is opened, so that no empty file is left.
+                   if (std::string unavailable = WriterUnavailable(format); !unavailable.empty()) {
+                       driven.opened = false;
+                       driven.failure = std::move(unavailable);
+                       return driven;
+                   }
                    std::ostream *out = nullptr;
                    try {
                        out = &open();

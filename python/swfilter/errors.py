@@ -33,7 +33,8 @@ class ConversionError(Error):
 
 
 class OutputError(Error):
-    """An output file or folder cannot be made or written."""
+    """An output file or folder cannot be made or written, or the writer of
+    its format cannot be loaded (pdf's module)."""
 
 
 class NotDocumentError(Error):

@@ -503,6 +503,51 @@ except swfilter.ConversionError as error:
                     self.assertEqual(swconv_run.stderr, f"swconv: {path}: {reason}\n")
 
 
+class PdfModuleTest(unittest.TestCase):
+    """pdf's writer, with pango and cairo, is a module loaded on first use."""
+
+    def run_python(self, code, **environment):
+        return subprocess.run([sys.executable, "-c", code], env=dict(os.environ, **environment),
+                              capture_output=True, text=True)
+
+    def test_only_pdf_maps_pango_and_cairo(self):
+        if "pdf" not in swfilter.output_formats():
+            self.skipTest("this build has no pdf output")
+        result = self.run_python(f"""
+import re, swfilter
+def mapped():
+    return sorted(set(re.findall(r"(libcairo|libpango|swhost-pdf)[^/]*$", open("/proc/self/maps").read(), re.M)))
+for to in swfilter.output_formats():
+    if to != "pdf":
+        swfilter.convert({SAMPLE!r}, to)
+print(mapped())
+swfilter.convert({SAMPLE!r}, "pdf")
+print(mapped())
+""")
+        self.assertEqual(result.stdout, "[]\n['libcairo', 'libpango', 'swhost-pdf']\n", result.stderr)
+        # Nor do swconv and the shared host library need them.
+        if shutil.which("ldd"):
+            for binary in ("swconv", "libswhost.so.0"):
+                if os.path.exists(os.path.join(BIN, binary)):
+                    needed = subprocess.run(["ldd", os.path.join(BIN, binary)], capture_output=True, text=True)
+                    self.assertNotRegex(needed.stdout, "libcairo|libpango", binary)
+
+    def test_a_module_that_cannot_be_loaded_is_an_output_error(self):
+        if "pdf" not in swfilter.output_formats():
+            self.skipTest("this build has no pdf output")
+        result = self.run_python(f"""
+import swfilter
+try:
+    swfilter.convert({SAMPLE!r}, "pdf")
+except swfilter.OutputError as error:
+    print(error.reason)
+print(len(swfilter.convert({SAMPLE!r}, "text")) > 0, "pdf" in swfilter.output_formats())
+""", SWHOST_PDF_MODULE="/nonexistent/swhost-pdf.so")
+        self.assertEqual(result.stdout, "cannot load the pdf writer's module /nonexistent/swhost-pdf.so: "
+                         "/nonexistent/swhost-pdf.so: cannot open shared object file: No such file or directory\n"
+                         "True True\n", result.stderr)
+
+
 class ThreadsTest(unittest.TestCase):
     def test_threads_convert_at_once_with_the_serial_results(self):
         documents = [os.path.join(EXAMPLES, name) for name in sorted(os.listdir(EXAMPLES)) if name.endswith(".sw")]

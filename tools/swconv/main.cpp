@@ -469,6 +469,10 @@ int Run(int argc, char **argv) {
                   << swhost::DescribeFilterInfo(swhost::ReadFilterInfo(*filter));
         return std::cout.flush() ? swconv::kExitOk : Fail(swconv::kExitOutput, WriteFailure("standard output", errno));
     }
+    // A writer that cannot be loaded (pdf's module) is told once, before
+    // any input is read or output made.
+    if (std::string unavailable = swhost::WriterUnavailable(line.format); !unavailable.empty())
+        return Fail(swconv::kExitOutput, unavailable);
     CatchInterrupts();
     if (line.outputDir.empty())
         return ConvertToOneOutput(*filter, line);

@@ -136,7 +136,15 @@ Encoding TextEncodingFor(OutputFormat format, Encoding requested);
 // receiver's own fast path. A conversion of an input goes through
 // ConvertDocument (swhost/convert.h); this is for tests and hosts that
 // report calls one by one.
+// Throws std::runtime_error where the format's writer cannot be had
+// (WriterUnavailable).
 std::unique_ptr<Sink> MakeSink(OutputFormat format, std::ostream &out, const OutputOptions &options = {});
+
+// Why the writer of `format` cannot be had in this process, empty when it
+// can. pdf's is a module loaded on first use (docs/architecture.md): this
+// loads it, once, and tells when it is missing, does not load or is of
+// another build. The format stays in OutputFormats() all the same.
+std::string WriterUnavailable(OutputFormat format);
 
 } // namespace swhost
 

@@ -2,13 +2,11 @@
 // pango lays out each paragraph as it comes and cairo's PDF surface draws its
 // lines; a page goes out when it is full, so the writer keeps only the open
 // paragraph (a bounded part of it at most) and the running texts of the page.
-#include "writer_factories.h"
-
-#ifdef SWHOST_HAVE_PDF
 #include "swhost/paragraphs.h"
 #include "swhost/version.h"
 
 #include "output_buffer.h"
+#include "pdf_module.h"
 #include "word_processor.h"
 
 #include <cairo-pdf.h>
@@ -610,12 +608,10 @@ void PdfWriter::End() {
 
 } // namespace
 
-const SinkFactory kPdfSink = &AlignedParagraphsSink<PdfWriter>;
-
 } // namespace swhost
 
-#else
-namespace swhost {
-const SinkFactory kPdfSink = nullptr; // no cairo or pango in this build
-} // namespace swhost
-#endif
+// The module's one export (pdf_module.h); the host library's pdf row calls it.
+extern "C" __attribute__((visibility("default"))) swhost::ParagraphWriter *
+SWHOST_PDF_ENTRY(std::ostream &out, const swhost::OutputOptions &options) {
+    return new swhost::PdfWriter(out, options);
+}

@@ -42,19 +42,24 @@ inline Grouping GroupingOf(const OutputOptions &options, bool byAlignment) {
     return grouping;
 }
 
-// A writer of paragraphs behind the grouper that makes them.
+// A writer of paragraphs behind the grouper that makes them: held in
+// place, or owned through a pointer (one a module made).
 template <class Writer>
 class GroupedWriter final : public DocumentWriter {
 public:
     template <class... Args>
     explicit GroupedWriter(Grouping grouping, Args &&...args)
-        : writer_(std::forward<Args>(args)...), grouper_(writer_, grouping.rule, std::move(grouping.runningTexts)) {}
+        : writer_(std::forward<Args>(args)...),
+          grouper_(Target(writer_), grouping.rule, std::move(grouping.runningTexts)) {}
 
     void Head(const DocumentHead &head) override { grouper_.Head(head); }
     void WriteLine(const Line &line) override { grouper_.WriteLine(line); }
     void End() override { grouper_.End(); }
 
 private:
+    static ParagraphWriter &Target(ParagraphWriter &writer) { return writer; }
+    static ParagraphWriter &Target(std::unique_ptr<ParagraphWriter> &writer) { return *writer; }
+
     Writer writer_;
     ParagraphGrouper grouper_;
 };
