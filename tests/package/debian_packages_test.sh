@@ -68,8 +68,14 @@ holds swconv usr/share/man/man1/swconv.1.gz
 holds swconv usr/share/man/man1/swcompose.1.gz
 holds swconv usr/share/bash-completion/completions/swconv
 holds swconv usr/share/doc/swconv/identify.md
+# The pdf writer's module, where the build has one, in the library
+# folder's private one, linked from beside the Python module.
+with_pdf=
+[ -f "$build_dir/bin/swhost-pdf.so" ] && with_pdf=1
+[ -n "$with_pdf" ] && holds libswfilter0 "$libdir/swfilter/swhost-pdf.so"
 if [ -n "${deb[python3-swfilter]:-}" ]; then
   holds python3-swfilter usr/lib/python3/dist-packages/swfilter/__init__.py
+  [ -n "$with_pdf" ] && holds python3-swfilter usr/lib/python3/dist-packages/swfilter/swhost-pdf.so
 fi
 if [ -n "${deb[swfilter-server]:-}" ]; then
   holds swfilter-server usr/bin/swserve
@@ -183,6 +189,10 @@ in_root swcompose /tmp/sample.swsrc -o /tmp/sample.sw || fail "the installed swc
 got=$(in_root swconv -t html /tmp/letter.sw) || fail "the installed swconv failed"
 [ "$got" = "$("$build_dir/bin/swconv" -t html "$root/tmp/letter.sw")" ] || fail "the installed swconv writes other html"
 in_root swconv --info | has_line "SmartWare II" || fail "the installed swconv does not describe the filter"
+if [ -n "$with_pdf" ]; then
+  in_root swconv -t pdf /tmp/letter.sw -o /tmp/letter.pdf || fail "the installed swconv does not load its pdf module"
+  head -c 5 "$root/tmp/letter.pdf" | has_line -x '%PDF-' || fail "the installed swconv wrote no pdf"
+fi
 zcat "$root/usr/share/man/man1/swconv.1.gz" | cmp -s - "$source_dir/docs/man/swconv.1" || fail "swconv.1.gz is not swconv(1)"
 # Every page that the help texts name is installed there.
 pointers=$({ in_root swconv --help; in_root swconv --list-output-formats; in_root swcompose --help; } |
@@ -199,6 +209,10 @@ if [ -n "${deb[python3-swfilter]:-}" ]; then
   [ "$got" = "$(in_root swconv /tmp/letter.sw)" ] || fail "the installed swfilter module writes other text"
   in_root python3 -c 'import os, sys, swfilter; sys.exit(os.path.realpath(swfilter.filter_path()) != os.path.realpath(sys.argv[1]))' \
     "/$libdir/libswfilter.so.0" || fail "the swfilter module does not load libswfilter0's filter"
+  if [ -n "$with_pdf" ]; then
+    in_root python3 -c 'import swfilter, sys; sys.exit(not swfilter.convert("/tmp/letter.sw", to="pdf").startswith(b"%PDF-"))' ||
+      fail "the swfilter module does not load libswfilter0's pdf module"
+  fi
 fi
 
 # The server: its unit's command, run without systemd on a port of its own,

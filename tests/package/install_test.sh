@@ -41,6 +41,22 @@ int main() {
     return std::strcmp(SWFILTER_VERSION_STRING, swhost::Version()) == 0 ? 0 : 1;
 }
 CPP
+cat > "$work/consumer/pdf_check.cpp" <<'CPP'
+#include <swhost/swhost.h>
+
+#include <iostream>
+
+// The document as pdf, through the pdf writer's module that the host finds.
+int main(int, char **argv) {
+    swhost::FilterLibrary filter = swhost::FilterLibrary::Load(swhost::FilterLibrary::DefaultPath());
+    swhost::ConversionRequest request;
+    request.format = swhost::OutputFormat::kPdf;
+    swhost::ConversionOutcome outcome = swhost::ConvertDocument(filter, swhost::InputSource::Path(argv[1]), request, std::cout);
+    if (!outcome.ok())
+        std::cerr << outcome.reason << '\n';
+    return outcome.ok() ? 0 : 1;
+}
+CPP
 cat > "$work/consumer/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.20)
 project(consumer C CXX)
@@ -52,6 +68,10 @@ add_executable(readme_example_static readme_example.cpp)
 target_link_libraries(readme_example_static PRIVATE swfilter::swhost_static)
 add_executable(version_check version_check.cpp)
 target_link_libraries(version_check PRIVATE swfilter::swhost)
+add_executable(pdf_check pdf_check.cpp)
+target_link_libraries(pdf_check PRIVATE swfilter::swhost)
+add_executable(pdf_check_static pdf_check.cpp)
+target_link_libraries(pdf_check_static PRIVATE swfilter::swhost_static)
 add_executable(minimal_host minimal_host.c)
 target_link_libraries(minimal_host PRIVATE swfilter::swfilter ${CMAKE_DL_LIBS})
 CMAKE
@@ -90,6 +110,24 @@ for case in "/nonexistent/memo.sw 1 No such file" "/etc/passwd 8 not a document"
 done
 "$work/cmake-build/minimal_host" "$prefix/$libdir/libswfilter.so.0" "$sample" | has_line MEMORANDUM ||
   fail "minimal_host (CMake) does not convert the sample"
+
+# The pdf writer's module, where the build has one, lies in the library
+# folder's private one: the installed swconv, a program linked to the shared
+# host library and one linked statically in the prefix's bin find it; one
+# elsewhere finds the one SWHOST_PDF_MODULE names. The host library needs
+# neither pango nor cairo.
+if [ -f "$build_dir/bin/swhost-pdf.so" ]; then
+  module=$prefix/$libdir/swfilter/swhost-pdf.so
+  [ -f "$module" ] || fail "no $module"
+  ldd "$prefix/$libdir/libswhost.so.0" | has_line -E 'libcairo|libpango' && fail "libswhost.so.0 loads cairo or pango"
+  cp "$work/cmake-build/pdf_check_static" "$prefix/bin/"
+  for run in "$prefix/bin/swconv -t pdf" "$work/cmake-build/pdf_check" "$prefix/bin/pdf_check_static" \
+    "env SWHOST_PDF_MODULE=$module SWFILTER_LIBRARY=$prefix/$libdir/libswfilter.so.0 $work/cmake-build/pdf_check_static"; do
+    # shellcheck disable=SC2086
+    $run "$sample" >"$work/check.pdf" || fail "$run failed"
+    [ "$(head -c 5 "$work/check.pdf")" = "%PDF-" ] || fail "$run writes no pdf"
+  done
+fi
 
 # pkg-config, the installed .pc files first.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
