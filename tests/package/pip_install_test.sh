@@ -2,7 +2,7 @@
 # pip install --no-build-isolation ./python, from Debian's packages alone,
 # into a virtual environment that sees the system's setuptools (Debian's
 # Python is externally managed), from a copy of the sources; then the
-# installed package converts a composed document as swconv does.
+# installed package converts a composed document as swconv does, to pdf too.
 #
 #   pip_install_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -26,6 +26,14 @@ $python -m venv --system-site-packages "$work/venv"
 cd "$work"
 got=$("$work/venv/bin/python" -c 'import swfilter; print(swfilter.convert(open("x.sw","rb").read(), to="text").decode(), end="")')
 [ "$got" = "$("$build_dir/bin/swconv" x.sw)" ] || { echo "pip install test: the installed package writes other text"; exit 1; }
+# The pdf writer's module comes in the package, beside the native module.
+if [ -f "$build_dir/bin/swhost-pdf.so" ]; then
+  SOURCE_DATE_EPOCH=1000000000 "$work/venv/bin/python" -c \
+    'import swfilter, sys; sys.stdout.buffer.write(swfilter.convert(open("x.sw","rb").read(), to="pdf"))' >x.pdf ||
+    { echo "pip install test: the installed package writes no pdf"; exit 1; }
+  SOURCE_DATE_EPOCH=1000000000 "$build_dir/bin/swconv" -t pdf x.sw >y.pdf
+  cmp -s x.pdf y.pdf || { echo "pip install test: the installed package writes another pdf"; exit 1; }
+fi
 "$work/venv/bin/python" -c 'import swfilter, sys; sys.exit(not swfilter.__file__.startswith(sys.argv[1]))' "$work/venv" ||
   { echo "pip install test: swfilter was not imported from the environment"; exit 1; }
 echo "pip install test: the package installed with pip converts a composed document"

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace swhost {
@@ -615,3 +616,4 @@ extern "C" __attribute__((visibility("default"))) swhost::ParagraphWriter *
 SWHOST_PDF_ENTRY(std::ostream &out, const swhost::OutputOptions &options) {
     return new swhost::PdfWriter(out, options);
 }
+static_assert(std::is_same_v<decltype(&SWHOST_PDF_ENTRY), SwhostPdfWriterEntry>, "the entry pdf_module.h declares");
