@@ -1,6 +1,6 @@
 # Debian packages of the install components (cmake/Install.cmake), made by
 # `cpack -G DEB` in the build folder:
-#   libswfilter0      the filter and the shared host library
+#   libswfilter0      the filter, the shared host library and the pdf module
 #   libswfilter-dev   headers, static host library, CMake package, pkg-config
 #   swconv            swconv and swcompose, man pages, completion, documentation
 #   python3-swfilter  the swfilter module for Debian's python3
@@ -84,12 +84,17 @@ if(SWFILTER_DPKG_QUERY AND PKG_CONFIG_EXECUTABLE)
   list(REMOVE_DUPLICATES swfilter_dev_depends)
 endif()
 
+# The pdf writer is a module of its own, in this package.
+set(swfilter_pdf_module "")
+if(TARGET swhost_pdf)
+  set(swfilter_pdf_module "\nThe pdf writer is a module of its own, loaded on the first pdf.")
+endif()
 swfilter_package(filter SECTION libs
   DESCRIPTION "SmartWare II document filter: the libraries
 libswfilter.so.0 reads documents of the DOS word processor SmartWare II and
 hands their text and formatting to a host through numbered routines;
 libswhost.so.0 is the host library that loads it and writes
-${swfilter_formats}.")
+${swfilter_formats}.${swfilter_pdf_module}")
 
 swfilter_package(development SECTION libdevel DEPENDS ${swfilter_dev_depends}
   DESCRIPTION "SmartWare II document filter: development files
