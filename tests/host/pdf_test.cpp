@@ -63,7 +63,8 @@ protected:
     // `document` written to NAME.sw and converted with swconv to NAME.pdf
     // (or to `format`'s output), printed at kPrintedAt; gives the output's path.
     std::string Convert(const std::vector<uint8_t> &document, const std::string &name,
-                        std::vector<std::string> options = {}, const std::string &format = "pdf") {
+                        std::vector<std::string> options = {}, const std::string &format = "pdf",
+                        const std::string &environment = "") {
         const std::string input = dir_.Write(name + ".sw", std::string(document.begin(), document.end()));
         const std::string output = dir_.path() + "/" + name + "." + format;
         std::vector<std::string> command = {SWTEST_SWCONV, "-t", format, "-o", output};
@@ -71,6 +72,8 @@ protected:
         command.push_back(input);
         swtest::RunOptions run;
         run.environment = {kPrintedAt};
+        if (!environment.empty())
+            run.environment.push_back(environment);
         const swtest::ProcessResult converted = swtest::RunProcess(command, run);
         EXPECT_EQ(converted.exitStatus, 0) << name << ": " << converted.err;
         return output;
@@ -362,6 +365,107 @@ TEST_F(PdfOutput, PrintsEveryCharacterOfEachCodePage) {
             }
         }
         ExpectEveryFontEmbedded(pdf);
+    }
+}
+
+// Paragraphs that break only at spaces are set from words shaped once each,
+// not through pango's layout; the pages must be the same to the byte as
+// pango's own (SWFILTER_PDF_LAYOUT=pango): kerning over the spaces, faces
+// changing inside a word, first-line and hanging indents, left, decimal and
+// default stops, double spaces where a line wraps, marks that keep to the
+// word before their spaces, a paragraph longer than the writer holds, and
+// text that must go to pango (a word wider than the line, a line of tabs
+// that does not fit, hyphens and slashes inside words).
+TEST_F(PdfOutput, SetsTheSameBytesAsPangosLayout) {
+    const std::string paragraph = "AVAYA To Ya We went to Wye,  and every delivery was checked  against its "
+                                  "order (as noted), and the few lines that were short are listed below. A "
+                                  "Y T V W: 'what came in' ";
+    std::string marks;
+    for (std::string word = "w"; word.size() < 12; word += "w")
+        marks += word + " goes on , and / or ; the few lines that were short are listed : below ! with ? ) ";
+    std::string longParagraph;
+    while (longParagraph.size() < 12 * 1024)
+        longParagraph += paragraph;
+    const std::vector<uint8_t> fixture = swdoc::ComposeDocument(R"(
+font 1 "Roman 10" size=100
+font 2 "Roman 14 Bold" size=140 attrs=0x0400
+font 5 "Modern 12" size=120
+page-layout 720 0 720 10800 1 2
+ruler 1:1440 2:5760 2:8640
+text ")" + paragraph + R"("
+line-end
+font-switch 0x01
+text "Bold"
+font-switch 0x00
+text "face inside a word, "
+font-switch 0x02
+text "fixed pitch "
+font-switch 0x00
+text ")" + paragraph + R"("
+paragraph-end
+tab
+text "Brass hinges, 75 mm"
+tab
+text "412"
+tab
+text "9,870.25"
+line-end
+text "Left"
+tab
+text "no point"
+tab
+text "1"
+tab
+text "past the stops"
+tab
+text "again"
+paragraph-end
+page-layout -1440 0 720 7200 1 3
+text ")" + paragraph + paragraph + R"("
+paragraph-end
+page-layout 0 0 720 10800 1 2
+text "Wider than the line: )" + std::string(120, 'w') + R"("
+paragraph-end
+text "A well-known and/or )" + paragraph + R"("
+paragraph-end
+text ")" + marks + R"("
+paragraph-end
+ruler 1:720 1:1440
+text "a"
+tab
+text "b"
+tab
+text "c"
+tab
+text "d"
+tab
+text "e"
+paragraph-end
+tab
+text ")" + std::string(60, 'x') + R"("
+tab
+text ")" + std::string(60, 'y') + R"("
+paragraph-end
+text ")" + longParagraph + R"("
+paragraph-end
+end
+)")
+                                                .Build();
+    const struct {
+        const char *name;
+        std::vector<uint8_t> document;
+    } documents[] = {{"fixture", fixture},
+                     {"letter", swtest::ExampleDocument("letter")},
+                     {"report", swtest::ExampleDocument("report")},
+                     {"long", swtest::ExampleDocument("long")}};
+    for (const auto &document : documents) {
+        SCOPED_TRACE(document.name);
+        const std::string name = std::string("layout-") + document.name;
+        const std::string fast = swtest::ReadFile(Convert(document.document, name));
+        const std::string pango =
+            swtest::ReadFile(Convert(document.document, name + "-pango", {}, "pdf", "SWFILTER_PDF_LAYOUT=pango"));
+        EXPECT_FALSE(fast.empty());
+        EXPECT_TRUE(fast == pango) << "the pages differ from pango's layout";
     }
 }
 
