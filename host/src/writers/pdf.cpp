@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -589,6 +590,8 @@ int PdfWriter::FaceOf(const CharStyle &style) {
     for (size_t i = 0; i < faces_.size(); ++i)
         if (faces_[i].style == style)
             return faces_[i].item != nullptr ? static_cast<int>(i) : -1;
+    if (faces_.size() > UINT8_MAX)
+        return -1; // a piece's key holds its face in a byte
     SetFace face{style};
     if (!style.Has(SW_ATTR_SUPERSCRIPT) && !style.Has(SW_ATTR_SUBSCRIPT) && !style.Has(SW_ATTR_UNDERLINE)) {
         // The analysis pango's itemizer gives a word of the style.
