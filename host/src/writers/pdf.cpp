@@ -666,7 +666,7 @@ bool PdfWriter::FlowFast(bool ended) {
         return false;
     // A bound on what is kept: every style and word of a long document
     // would otherwise stay.
-    constexpr size_t kPieces = 16 * 1024, kFaces = 64;
+    constexpr size_t kPieces = 4096, kFaces = 64;
     if (pieces_.size() > kPieces || faces_.size() + held_.runs.size() > kFaces)
         ForgetShapes();
     runFaces_.clear();
