@@ -160,11 +160,11 @@ struct RunningText {
     std::vector<Paragraph> paragraphs;
 };
 
-
 // Text that breaks only after spaces, as pango breaks it: letters, digits
-// and the punctuation that never opens a break inside a word. Other text
-// (tabs, symbols, dashes and slashes inside words, characters of other
-// scripts) is left to pango's own layout.
+// and the punctuation that never opens a break inside a word. A paragraph
+// of other text (symbols, dashes and slashes inside words, marks that keep
+// to the word before their spaces) that needs more than a line is left to
+// pango's own layout.
 bool BreaksOnlyAtSpaces(std::string_view text) {
     const auto isWordChar = [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
@@ -181,7 +181,8 @@ bool BreaksOnlyAtSpaces(std::string_view text) {
             // slash, nor after an opening bracket and spaces, nor between
             // a quote, spaces and an opening bracket.
             const size_t after = text.find_first_not_of(' ', i);
-            const unsigned char following = after == std::string_view::npos ? ' ' : static_cast<unsigned char>(text[after]);
+            const unsigned char following =
+                after == std::string_view::npos ? ' ' : static_cast<unsigned char>(text[after]);
             const bool opening = following == '(' || following == '[';
             if (std::string_view("])!,.;:?/").find(static_cast<char>(following)) != std::string_view::npos ||
                 before == '(' || before == '[' || ((before == '"' || before == '\'') && opening))
@@ -200,7 +201,8 @@ bool BreaksOnlyAtSpaces(std::string_view text) {
                 return false;
             continue;
         case '(': case '[':
-            if (before == ' ' || before == '(' || before == '[' || before == '"' || before == '\'' || isWordChar(before))
+            if (before == ' ' || before == '(' || before == '[' || before == '"' || before == '\'' ||
+                isWordChar(before))
                 continue;
             return false;
         case ')': case ']':
@@ -236,7 +238,7 @@ bool ShapesAsOneFace(std::string_view text) {
     return true;
 }
 
-// A face in which the fast setter shapes: pango's analysis of a run of that
+// A face in which the word setter shapes: pango's analysis of a run of that
 // style (its font, script and language) and the height of its lines.
 struct SetFace {
     CharStyle style;
@@ -301,11 +303,12 @@ private:
     // Where a body line `height` tall goes: at y_, or at the top of the next
     // page when it does not fit on this one.
     double BodyLineTop(double height);
-    // Sets the open paragraph's lines as Flow does, from pieces shaped once
-    // for every word, where its text breaks only at spaces as pango's would
-    // and has nothing that pango alone sets (tabs, scripts, underlines,
-    // alignments other than left, words wider than a line). Gives false,
-    // having set nothing, for the others.
+    // The word setter: sets the open paragraph's lines as Flow does, from
+    // pieces shaped once for every word, where its text breaks only at
+    // spaces as pango's would (or, with tabs, fits its line) and has nothing
+    // that pango alone sets (scripts, underlines, alignments other than
+    // left, words wider than a line). Gives false, having set nothing, for
+    // the others.
     bool FlowFast(bool ended);
     int FaceOf(const CharStyle &style); // -1: a style FlowFast leaves to pango
     const ShapedPiece &PieceOf(int face, std::string_view text, std::string_view next);
@@ -816,7 +819,8 @@ void PdfWriter::DrawFastLine(size_t first, size_t end, double x, int indent, dou
     for (size_t group = first; group < end;) {
         size_t groupEnd = group + 1;
         const bool tab = placed_[group].piece == nullptr;
-        while (!tab && groupEnd < end && placed_[groupEnd].piece != nullptr && placed_[groupEnd].face == placed_[group].face)
+        while (!tab && groupEnd < end && placed_[groupEnd].piece != nullptr &&
+               placed_[groupEnd].face == placed_[group].face)
             ++groupEnd;
         int glyphs = 0;
         for (size_t i = group; i < groupEnd; ++i)
