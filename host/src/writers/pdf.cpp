@@ -400,6 +400,9 @@ PdfWriter::PdfWriter(std::ostream &out, const OutputOptions &options)
     cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context_, fontOptions);
     cairo_font_options_destroy(fontOptions);
+    // Glyphs at the places the faces' own advances give: rounded to whole
+    // points (the surface's pixels), letters would stand unevenly apart.
+    pango_context_set_round_glyph_positions(context_, FALSE);
     layout_ = pango_layout_new(context_);
     runningLayout_ = pango_layout_new(context_);
     for (PangoLayout *layout : {layout_, runningLayout_})
