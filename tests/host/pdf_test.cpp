@@ -370,7 +370,7 @@ TEST_F(PdfOutput, PrintsEveryCharacterOfEachCodePage) {
 
 // Paragraphs that break only at spaces are set from words shaped once each,
 // not through pango's layout; the pages must be the same to the byte as
-// pango's own (SWFILTER_PDF_LAYOUT=pango): kerning over the spaces, faces
+// pango's own (SWHOST_PDF_LAYOUT=pango): kerning over the spaces, faces
 // changing inside a word, first-line and hanging indents, left, decimal and
 // default stops, double spaces where a line wraps, marks that keep to the
 // word before their spaces, a paragraph longer than the writer holds, and
@@ -463,7 +463,7 @@ end
         const std::string name = std::string("layout-") + document.name;
         const std::string fast = swtest::ReadFile(Convert(document.document, name));
         const std::string pango =
-            swtest::ReadFile(Convert(document.document, name + "-pango", {}, "pdf", "SWFILTER_PDF_LAYOUT=pango"));
+            swtest::ReadFile(Convert(document.document, name + "-pango", {}, "pdf", "SWHOST_PDF_LAYOUT=pango"));
         EXPECT_FALSE(fast.empty());
         EXPECT_TRUE(fast == pango) << "the pages differ from pango's layout";
     }

@@ -411,7 +411,7 @@ PdfWriter::PdfWriter(std::ostream &out, const OutputOptions &options)
     if (pango_context_get_round_glyph_positions(context_))
         shapeFlags_ = PANGO_SHAPE_ROUND_POSITIONS;
     lineGlyphs_ = pango_glyph_string_new();
-    const char *layout = std::getenv("SWFILTER_PDF_LAYOUT");
+    const char *layout = std::getenv("SWHOST_PDF_LAYOUT");
     pangoOnly_ = layout != nullptr && std::string_view(layout) == "pango";
 }
 
